@@ -1,0 +1,66 @@
+# Module images: C++ compiled for 16-bit real mode by clang, linked by GNU ld with
+# the module linker script (keeping relocations), turned into MZ files by mkmz.
+set(MODULE_CXX_FLAGS
+  -m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-pic
+  -fno-asynchronous-unwind-tables -fno-threadsafe-statics -fno-stack-protector
+  -fno-builtin -Os -std=c++20 -Wall -Wextra -Werror -I${CMAKE_SOURCE_DIR})
+set(MODULE_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/framework/module.ld)
+set(DRIVER_OUTPUT_DIR ${CMAKE_BINARY_DIR}/drivers)
+set(MODULE_OBJECT_DIR ${CMAKE_BINARY_DIR}/module-objects)
+set(DRIVER_MODULE_FILES "" CACHE INTERNAL "")
+
+set(FRAMEWORK_SOURCES
+  framework/entry.S
+  framework/channel.cpp
+  framework/runtime.cpp
+  framework/slot_support.cpp
+  framework/timer.cpp)
+
+# Compiles one source (relative to the project) once, however many modules use it.
+function(module_object source out_var)
+  string(MAKE_C_IDENTIFIER ${source} id)
+  set(object ${MODULE_OBJECT_DIR}/${id}.o)
+  get_property(done GLOBAL PROPERTY MODULE_OBJECT_${id})
+  if(NOT done)
+    set_property(GLOBAL PROPERTY MODULE_OBJECT_${id} TRUE)
+    if(source MATCHES "\\.S$")
+      set(flags -m16 -march=i386 -I${CMAKE_SOURCE_DIR})
+    else()
+      set(flags ${MODULE_CXX_FLAGS})
+    endif()
+    add_custom_command(
+      OUTPUT ${object}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${MODULE_OBJECT_DIR}
+      COMMAND ${MODULE_CXX} ${flags} -MD -MF ${object}.d -c ${CMAKE_SOURCE_DIR}/${source} -o ${object}
+      DEPENDS ${CMAKE_SOURCE_DIR}/${source}
+      DEPFILE ${object}.d
+      COMMENT "module object ${source}"
+      VERBATIM)
+  endif()
+  set(${out_var} ${object} PARENT_SCOPE)
+endfunction()
+
+# add_driver_module(name SOURCES file... [OUTPUT_DIR dir]): one module image from
+# the framework and the given sources (paths relative to the project root).
+function(add_driver_module name)
+  cmake_parse_arguments(ARG "" "OUTPUT_DIR" "SOURCES" ${ARGN})
+  if(NOT ARG_OUTPUT_DIR)
+    set(ARG_OUTPUT_DIR ${DRIVER_OUTPUT_DIR})
+  endif()
+  set(objects "")
+  foreach(source ${FRAMEWORK_SOURCES} ${ARG_SOURCES})
+    module_object(${source} object)
+    list(APPEND objects ${object})
+  endforeach()
+  set(elf ${MODULE_OBJECT_DIR}/${name}.elf)
+  set(image ${ARG_OUTPUT_DIR}/${name}.drv)
+  add_custom_command(
+    OUTPUT ${image}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${ARG_OUTPUT_DIR}
+    COMMAND ${MODULE_LD} -m elf_i386 -q --no-check-sections -z noexecstack -T ${MODULE_LINKER_SCRIPT} -o ${elf} ${objects}
+    COMMAND $<TARGET_FILE:mkmz> ${elf} ${image} ${MODULE_OBJECT_DIR}/${name}.map
+    DEPENDS ${objects} ${MODULE_LINKER_SCRIPT} mkmz
+    COMMENT "module image ${name}.drv"
+    VERBATIM)
+  set(DRIVER_MODULE_FILES ${DRIVER_MODULE_FILES} ${image} CACHE INTERNAL "")
+endfunction()

@@ -1,0 +1,71 @@
+// BIOS timer and keyboard, and the PC speaker behind the timer's channel 2.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "machine.h"
+
+namespace emu {
+
+// INT 1Ah function 0. The clock is simulated: it moves on by one tick every
+// `reads_per_tick` readings, so every wait ends and runs are repeatable.
+class BiosClock {
+public:
+    static constexpr uint32_t TICKS_PER_DAY = 0x1800B0;
+    explicit BiosClock(Machine& m);
+    void set(uint32_t ticks) { ticks_ = ticks % TICKS_PER_DAY; }
+    uint32_t ticks() const { return ticks_; }
+    void set_reads_per_tick(uint32_t n) { reads_per_tick_ = n ? n : 1; }
+    uint64_t readings() const { return readings_; }
+    bool midnight_pending() const { return midnight_; }
+
+private:
+    void advance();
+    uint32_t ticks_ = 0x10000 - 100;  // near a 16-bit boundary of the count by default
+    uint32_t reads_per_tick_ = 4;
+    uint32_t partial_ = 0;
+    uint64_t readings_ = 0;
+    bool midnight_ = false;
+};
+
+// INT 16h functions 0 and 1 over a scripted key queue.
+class Keyboard {
+public:
+    explicit Keyboard(Machine& m);
+    void press(uint16_t key) { keys_.push_back(key); }
+    size_t waiting() const { return keys_.size(); }
+
+private:
+    std::deque<uint16_t> keys_;
+};
+
+struct Tone {
+    uint16_t divisor;
+    uint32_t frequency;  // 1190000 / divisor
+    uint32_t start_tick, ticks;
+};
+
+// Ports 43h, 42h and 61h: records each time the speaker sounds.
+class Speaker {
+public:
+    Speaker(Machine& m, const BiosClock& clock);
+    const std::vector<Tone>& tones() const { return tones_; }
+    struct PortWrite {
+        uint16_t port;
+        uint8_t value;
+    };
+    const std::vector<PortWrite>& writes() const { return writes_; }
+
+private:
+    const BiosClock& clock_;
+    uint8_t port61_ = 0;
+    uint16_t divisor_ = 0;
+    int latch_bytes_ = 0;
+    bool sounding_ = false;
+    uint32_t on_tick_ = 0;
+    std::vector<Tone> tones_;
+    std::vector<PortWrite> writes_;
+};
+
+}  // namespace emu

@@ -1,0 +1,94 @@
+// The emulated PC's processor and memory: real mode on Unicorn, with only the
+// memory that the module may touch mapped, so any stray access stops the run.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct uc_struct;
+
+namespace emu {
+
+// A run of the module stopped on something it must never do.
+struct EmulationFault : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+enum class Reg { ax, bx, cx, dx, si, di, bp, sp, cs, ds, es, ss, fs, gs, ip, flags, eax, ebx, ecx, edx, esi, edi, ebp, esp };
+
+inline uint32_t linear(uint16_t segment, uint16_t offset) { return segment * 16u + offset; }
+
+class Machine {
+public:
+    Machine();
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    // Maps [base, base + size) rounded out to whole 4 KB pages, zero-filled.
+    void map(uint32_t base, uint32_t size, const std::string& name);
+    bool is_mapped(uint32_t address) const;
+
+    void write(uint32_t address, const void* data, size_t size);
+    void read(uint32_t address, void* data, size_t size) const;
+    std::vector<uint8_t> read(uint32_t address, size_t size) const;
+    void write8(uint32_t a, uint8_t v) { write(a, &v, 1); }
+    void write16(uint32_t a, uint16_t v);
+    uint8_t read8(uint32_t a) const;
+    uint16_t read16(uint32_t a) const;
+    // A zero-terminated text (at most max bytes).
+    std::string read_string(uint32_t address, size_t max = 65535) const;
+
+    uint32_t reg(Reg r) const;
+    void set_reg(Reg r, uint32_t value);
+    bool carry() const { return reg(Reg::flags) & 1; }
+    void set_carry(bool on);
+    void set_zero_flag(bool on);
+
+    using InterruptHandler = std::function<void(Machine&)>;
+    void on_interrupt(uint8_t number, InterruptHandler handler) { interrupts_[number] = std::move(handler); }
+    using PortIn = std::function<uint8_t(uint16_t port)>;
+    using PortOut = std::function<void(uint16_t port, uint8_t value)>;
+    void on_port_in(uint16_t port, PortIn handler) { port_in_[port] = std::move(handler); }
+    void on_port_out(uint16_t port, PortOut handler) { port_out_[port] = std::move(handler); }
+
+    // Runs from CS:IP until the processor reaches `stop` (a linear address) or
+    // `budget` instructions have run. Throws EmulationFault, naming `what`, on a
+    // stray access, an undefined instruction, an unknown interrupt or port, or
+    // a run over budget.
+    void run_until(uint32_t stop, uint64_t budget, const std::string& what);
+
+    // Stops the current run with a fault from inside a handler.
+    [[noreturn]] void fault(const std::string& message);
+
+    // Basic blocks the last run executed: the unit of the budget.
+    uint64_t blocks_last_run() const { return last_instructions_; }
+    struct BlockCounterBox;
+
+private:
+    struct Region {
+        uint32_t base, size;
+        std::string name;
+    };
+    static void hook_interrupt(uc_struct* uc, uint32_t number, void* self);
+    static bool hook_unmapped(uc_struct* uc, int type, uint64_t address, int size, int64_t value, void* self);
+    static uint32_t hook_in(uc_struct* uc, uint32_t port, int size, void* self);
+    static void hook_out(uc_struct* uc, uint32_t port, int size, uint32_t value, void* self);
+    static bool hook_invalid(uc_struct* uc, void* self);
+    void stop_with(const std::string& message);
+    std::string where() const;
+
+    uc_struct* uc_ = nullptr;
+    std::vector<Region> regions_;
+    std::map<uint8_t, InterruptHandler> interrupts_;
+    std::map<uint16_t, PortIn> port_in_;
+    std::map<uint16_t, PortOut> port_out_;
+    std::string pending_fault_;
+    uint64_t last_instructions_ = 0;
+    BlockCounterBox* counter_ = nullptr;
+};
+
+}  // namespace emu

@@ -1,0 +1,113 @@
+#include "module_host.h"
+
+#include <cstdio>
+
+namespace emu {
+namespace {
+constexpr uint16_t TRAMPOLINE = 0x0000;  // CALL FAR module:0004, then HLT
+constexpr uint16_t HOST_BP = 0x1BAD, HOST_SI = 0x5151, HOST_DI = 0xD1D1, HOST_DS = HOST_SEGMENT;
+
+std::string hex4(uint32_t v) {
+    char b[8];
+    std::snprintf(b, sizeof b, "%04X", v & 0xFFFF);
+    return b;
+}
+}  // namespace
+
+ModuleHost::ModuleHost(const MzImage& image, uint16_t paragraph) : image_(image) {
+    const uint32_t bytes = image_.total_paragraphs() * 16;
+    if (paragraph == 0) {
+        uint32_t end = MODULE_AREA_END;
+        paragraph = uint16_t((end - bytes) / 16);
+    }
+    paragraph_ = paragraph;
+    const uint32_t base = paragraph_ * 16u;
+    if (base < LOWEST_MODULE_ADDRESS || base + bytes > MODULE_AREA_END)
+        throw std::runtime_error("module does not fit at paragraph " + hex4(paragraph_));
+
+    machine_.map(linear(HOST_SEGMENT, 0), 0x10000, "host data");
+    machine_.map(linear(HOST_STACK_SEGMENT, 0), 0x10000, "host stack");
+    machine_.map(base, bytes, "module");
+
+    // The image, relocated for its paragraph; the allocation behind it is zero.
+    std::vector<uint8_t> loaded = image_.image;
+    for (const MzRelocation& r : image_.relocations) {
+        const uint32_t at = r.image_offset();
+        const uint16_t fixed = uint16_t((loaded[at] | loaded[at + 1] << 8) + paragraph_);
+        loaded[at] = uint8_t(fixed);
+        loaded[at + 1] = uint8_t(fixed >> 8);
+    }
+    machine_.write(base, loaded.data(), loaded.size());
+
+    const uint8_t trampoline[] = {0x9A, 0x04, 0x00, uint8_t(paragraph_), uint8_t(paragraph_ >> 8), 0xF4};
+    machine_.write(linear(HOST_SEGMENT, TRAMPOLINE), trampoline, sizeof trampoline);
+}
+
+HostBuffer ModuleHost::allocate(uint32_t size) {
+    if (heap_next_ + size > HOST_STACK_TOP) throw std::runtime_error("host buffers exhausted");
+    HostBuffer b{HOST_SEGMENT, uint16_t(heap_next_), size};
+    std::vector<uint8_t> zero(size, 0);
+    if (size) machine_.write(b.linear(), zero.data(), size);
+    heap_next_ = (heap_next_ + size + 1) & ~1u;
+    return b;
+}
+
+HostBuffer ModuleHost::put(const std::vector<uint8_t>& bytes) {
+    HostBuffer b = allocate(uint32_t(bytes.size()));
+    if (!bytes.empty()) machine_.write(b.linear(), bytes.data(), bytes.size());
+    return b;
+}
+
+HostBuffer ModuleHost::put_string(const std::string& text) {
+    std::vector<uint8_t> bytes(text.begin(), text.end());
+    bytes.push_back(0);
+    return put(bytes);
+}
+
+uint16_t ModuleHost::call(uint16_t number, const std::vector<uint16_t>& words) {
+    const std::string what = "slot " + std::to_string(number);
+    uint16_t sp = HOST_STACK_TOP;
+    for (size_t i = words.size(); i-- > 0;) {
+        sp -= 2;
+        machine_.write16(linear(HOST_STACK_SEGMENT, sp), words[i]);
+    }
+    Machine& m = machine_;
+    m.set_reg(Reg::ss, HOST_STACK_SEGMENT);
+    m.set_reg(Reg::esp, sp);
+    m.set_reg(Reg::ebp, HOST_BP);
+    m.set_reg(Reg::esi, HOST_SI);
+    m.set_reg(Reg::edi, HOST_DI);
+    m.set_reg(Reg::ds, HOST_DS);
+    m.set_reg(Reg::es, HOST_DS);
+    m.set_reg(Reg::ebx, 4u * number);
+    m.set_reg(Reg::eax, 0xDEAD);
+    m.set_reg(Reg::flags, 0x0002 | 0x0400);  // direction flag set: the module must clear it
+    m.set_reg(Reg::cs, HOST_SEGMENT);
+    m.set_reg(Reg::ip, TRAMPOLINE);
+
+    entry_sp_ = uint16_t(sp - 4);
+    in_call_ = true;
+    current_slot_ = number;
+    try {
+        m.run_until(linear(HOST_SEGMENT, TRAMPOLINE + 5), budget_, what);
+    } catch (...) {
+        in_call_ = false;
+        throw;
+    }
+    in_call_ = false;
+
+    std::string broken;
+    auto expect = [&](const char* name, uint32_t got, uint32_t want) {
+        if (got != want) broken += std::string(" ") + name + "=" + hex4(got) + " (expected " + hex4(want) + ")";
+    };
+    expect("DS", m.reg(Reg::ds), data_segment());
+    expect("BP", m.reg(Reg::bp), HOST_BP);
+    expect("SI", m.reg(Reg::si), HOST_SI);
+    expect("DI", m.reg(Reg::di), HOST_DI);
+    expect("SS", m.reg(Reg::ss), HOST_STACK_SEGMENT);
+    expect("SP", m.reg(Reg::sp), sp);
+    if (!broken.empty()) throw EmulationFault(what + " broke the calling convention:" + broken);
+    return uint16_t(m.reg(Reg::ax));
+}
+
+}  // namespace emu

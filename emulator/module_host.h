@@ -1,0 +1,74 @@
+// The stand-in for the host graphics program: loads a module image at a paragraph,
+// relocates it, calls its slots as the host does and checks the calling contract
+// after every call.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/driver_interface.h"
+#include "machine.h"
+#include "mz_image.h"
+
+namespace emu {
+
+// Memory the host owns: its code and data segment, and its stack segment.
+inline constexpr uint16_t HOST_SEGMENT = 0x0100;
+inline constexpr uint16_t HOST_STACK_SEGMENT = 0x1100;
+inline constexpr uint16_t HOST_STACK_TOP = 0xFF00;
+inline constexpr uint16_t HOST_HEAP_START = 0x0100;  // host buffers, after the call trampoline
+inline constexpr uint32_t LOWEST_MODULE_ADDRESS = 0x21000;
+inline constexpr uint32_t MODULE_AREA_END = 0xA0000;
+
+// A far pointer into the host's data segment.
+struct HostBuffer {
+    uint16_t segment = HOST_SEGMENT, offset = 0;
+    uint32_t size = 0;
+    uint32_t linear() const { return emu::linear(segment, offset); }
+};
+
+class ModuleHost {
+public:
+    // Loads at `paragraph`, or (0) at the highest paragraph whose allocation ends
+    // on a page boundary, so that running past the module's memory faults.
+    explicit ModuleHost(const MzImage& image, uint16_t paragraph = 0);
+    ModuleHost(const ModuleHost&) = delete;
+    ModuleHost& operator=(const ModuleHost&) = delete;
+
+    Machine& machine() { return machine_; }
+    const MzImage& image() const { return image_; }
+    uint16_t load_paragraph() const { return paragraph_; }
+    uint16_t data_segment() const { return uint16_t(paragraph_ + image_.data_paragraph()); }
+
+    // Calls slot `number` with the argument words (first argument first) and
+    // returns AX. Throws EmulationFault on a fault or a broken contract.
+    uint16_t call(uint16_t number, const std::vector<uint16_t>& words);
+
+    // Host buffers for arguments (strings, point lists, rows, out-pointer). Each
+    // run of calls may reuse them; reset_buffers() frees them all.
+    HostBuffer allocate(uint32_t size);
+    HostBuffer put(const std::vector<uint8_t>& bytes);
+    HostBuffer put_string(const std::string& text);
+    void reset_buffers() { heap_next_ = HOST_HEAP_START; }
+
+    // The host SS:SP the module must be on inside the channel handler.
+    uint16_t stack_pointer_at_entry() const { return entry_sp_; }
+    bool in_call() const { return in_call_; }
+    uint16_t current_slot() const { return current_slot_; }
+
+    // Basic blocks that one call may run before it is judged a runaway.
+    void set_budget(uint64_t blocks) { budget_ = blocks; }
+
+private:
+    Machine machine_;
+    MzImage image_;
+    uint16_t paragraph_ = 0;
+    uint32_t heap_next_ = HOST_HEAP_START;
+    uint16_t entry_sp_ = 0;
+    bool in_call_ = false;
+    uint16_t current_slot_ = 0;
+    uint64_t budget_ = 400'000'000;
+};
+
+}  // namespace emu

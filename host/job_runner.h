@@ -1,0 +1,48 @@
+// Runs a job as the host graphics program does: options, driver_open, per page
+// copies and the repeated begin_band / drawing calls / end_band, driver_close.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "emulator/driver_session.h"
+#include "page_file.h"
+
+namespace host {
+
+struct PassRecord {
+    int page;
+    int16_t band_top, band_bottom;
+    uint16_t begin_result, end_result;
+};
+
+struct JobResult {
+    uint16_t open_result = 0;
+    uint16_t close_result = 0;
+    std::vector<PassRecord> passes;
+    std::vector<uint8_t> stream;  // every byte the module sent through the channel
+};
+
+class JobRunner {
+public:
+    explicit JobRunner(emu::DriverSession& session) : session_(session) {}
+    // A page repeated more often than this is taken as a module that never ends it.
+    void set_max_passes(int n) { max_passes_ = n; }
+    JobResult run(const PageFile& job);
+
+    void apply_options(const PageFile& job);
+    // One page: the band loop until end_band returns 0.
+    void run_page(const PageFile& job, int index, JobResult& result);
+
+private:
+    void draw(const PageFile& job, const Command& c, int16_t band_top, int16_t band_bottom, bool banded);
+    void send_image(const Picture& p, const Command& c, int16_t band_top, int16_t band_bottom, bool banded);
+    emu::DriverSession& session_;
+    int max_passes_ = 100000;
+};
+
+// Image rows in the module's row_format (0: RGB bytes; 1: one bit per pixel,
+// 1 = light; 2: three one-bit planes R, G, B), one vector per image_row call.
+std::vector<std::vector<uint8_t>> image_rows_for(const Picture& p, int row, uint8_t row_format);
+
+}  // namespace host

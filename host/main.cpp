@@ -1,0 +1,74 @@
+// drvhost: runs a driver module in the emulated PC on pages from a page file and
+// writes what the module sent to its device.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "emulator/driver_session.h"
+#include "host/job_runner.h"
+#include "host/page_file.h"
+
+namespace {
+void usage() {
+    std::cerr << "usage: drvhost MODULE.drv PAGES.txt -o OUTPUT [--option N=V]... [--paragraph P]\n"
+                 "  Loads the module, applies the options (after those in the page file),\n"
+                 "  runs every page and writes the device stream to OUTPUT.\n";
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string module, pages, output;
+    uint16_t paragraph = 0;
+    std::vector<host::Option> extra;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if ((a == "-o" || a == "--output") && i + 1 < argc) {
+            output = argv[++i];
+        } else if (a == "--option" && i + 1 < argc) {
+            std::string v = argv[++i];
+            size_t eq = v.find('=');
+            if (eq == std::string::npos) {
+                usage();
+                return 2;
+            }
+            extra.push_back({false, int16_t(std::stol(v.substr(0, eq), nullptr, 0)),
+                             uint16_t(std::stol(v.substr(eq + 1), nullptr, 0)), ""});
+        } else if (a == "--paragraph" && i + 1 < argc) {
+            paragraph = uint16_t(std::stoul(argv[++i], nullptr, 0));
+        } else if (a == "-h" || a == "--help") {
+            usage();
+            return 0;
+        } else if (module.empty()) {
+            module = a;
+        } else if (pages.empty()) {
+            pages = a;
+        } else {
+            usage();
+            return 2;
+        }
+    }
+    if (module.empty() || pages.empty() || output.empty()) {
+        usage();
+        return 2;
+    }
+    try {
+        host::PageFile job = host::load_page_file(pages);
+        job.options.insert(job.options.end(), extra.begin(), extra.end());
+        emu::DriverSession session(module, paragraph);
+        host::JobRunner runner(session);
+        host::JobResult result = runner.run(job);
+        // Written only once the whole job has run, so a failure leaves no half file.
+        std::ofstream out(output, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(result.stream.data()), std::streamsize(result.stream.size()));
+        if (!out) throw std::runtime_error("cannot write " + output);
+        std::cout << module << ": " << job.pages.size() << " page(s), " << result.passes.size()
+                  << " pass(es), " << result.stream.size() << " bytes to " << output << " (open "
+                  << result.open_result << ", close " << result.close_result << ")\n";
+    } catch (const std::exception& e) {
+        std::cerr << "drvhost: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,64 @@
+// The page-description file of the command-line host: options for the module,
+// then pages of drawing commands, one command a line.
+//
+//   # comment                      option NUMBER VALUE
+//   string-option ID "TEXT"        page [copies N] ... end
+// inside a page:
+//   colour R G B   grey LEVEL   index COLOUR [FILL]   style N   width N
+//   clip X0 Y0 X1 Y1   span XL XR Y   rect XL YL XR YH   path
+//   polyline [closed] X Y X Y ...   polygon X Y X Y ...
+//   arc CX CY RX RY START END [ROTATION]   ellipse CX CY RX RY [ROTATION]
+//   pie CX CY RX RY START END [ROTATION]   (angles in tenths of a degree)
+//   image X Y FILE.ppm [DEST_W DEST_H]   (top row at Y; a P6 or P3 file)
+#pragma once
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct PageFileError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;  // width x height x 3, top row first
+};
+Picture read_ppm(const std::string& path);  // throws PageFileError
+
+struct Command {
+    enum Kind {
+        colour, grey, index, style, width, clip, span, rect, path, polyline, polygon, arc, ellipse, pie, image
+    } kind;
+    std::vector<int16_t> args;
+    bool closed = false;
+    int picture = -1;  // image: index into PageFile::pictures
+    int line = 0;
+};
+
+struct Page {
+    int copies = 1;
+    std::vector<Command> commands;
+};
+
+struct Option {
+    bool is_string = false;
+    int16_t number = 0;
+    uint16_t value = 0;
+    std::string text;
+};
+
+struct PageFile {
+    std::vector<Option> options;
+    std::vector<Page> pages;
+    std::vector<Picture> pictures;
+};
+
+// Parses the whole text; picture paths are relative to `base_dir`. Throws
+// PageFileError naming the line on anything it does not understand.
+PageFile parse_page_file(const std::string& text, const std::string& name, const std::string& base_dir = ".");
+PageFile load_page_file(const std::string& path);
+
+}  // namespace host

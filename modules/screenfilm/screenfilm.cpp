@@ -1,0 +1,4 @@
+// Deliverable screenfilm: its own tables and the kind code it is built from.
+#include "framework/module.h"
+
+DEFINE_SLOT_TABLE(29, DefaultRoutine::beep, NO_SLOT_HANDLERS)

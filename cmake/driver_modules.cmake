@@ -3,7 +3,7 @@
 set(MODULE_CXX_FLAGS
   -m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-pic
   -fno-asynchronous-unwind-tables -fno-threadsafe-statics -fno-stack-protector
-  -fno-builtin -Os -std=c++20 -Wall -Wextra -Werror -I${CMAKE_SOURCE_DIR})
+  -fno-builtin -ffunction-sections -fdata-sections -Os -std=c++20 -Wall -Wextra -Werror -I${CMAKE_SOURCE_DIR})
 set(MODULE_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/framework/module.ld)
 set(DRIVER_OUTPUT_DIR ${CMAKE_BINARY_DIR}/drivers)
 set(MODULE_OBJECT_DIR ${CMAKE_BINARY_DIR}/module-objects)
@@ -57,7 +57,7 @@ function(add_driver_module name)
   add_custom_command(
     OUTPUT ${image}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${ARG_OUTPUT_DIR}
-    COMMAND ${MODULE_LD} -m elf_i386 -q --no-check-sections -z noexecstack -T ${MODULE_LINKER_SCRIPT} -o ${elf} ${objects}
+    COMMAND ${MODULE_LD} -m elf_i386 -q --gc-sections --no-check-sections -z noexecstack -T ${MODULE_LINKER_SCRIPT} -o ${elf} ${objects}
     COMMAND $<TARGET_FILE:mkmz> ${elf} ${image} ${MODULE_OBJECT_DIR}/${name}.map
     DEPENDS ${objects} ${MODULE_LINKER_SCRIPT} mkmz
     COMMENT "module image ${name}.drv"

@@ -33,6 +33,7 @@ template <class T> struct FarPtr {
     FarPtr operator+(uint16_t n) const { return {(uint16_t)(offset + n * sizeof(T)), segment}; }
     FarPtr operator+(int n) const { return *this + (uint16_t)n; }
     template <class U> FarPtr<U> as() const { return {offset, segment}; }
+    operator FarPtr<const T>() const { return {offset, segment}; }
 
     // Loads FS with this pointer's segment and returns the FS-relative pointer;
     // valid until FS is loaded again.

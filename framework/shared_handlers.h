@@ -1,0 +1,30 @@
+// Slot handlers that many kinds share, over each kind's own variables.
+#pragma once
+#include <stdint.h>
+
+#include "driver_interface.h"
+#include "far_ptr.h"
+
+struct ClipWindow {
+    int16_t x_min, y_min, x_max, y_max;  // inclusive
+};
+
+struct ImageRowState {
+    uint16_t dest;        // offset of the current row's first byte in the band buffer
+    uint8_t first_mask;   // dots of the first byte that belong to the image
+    uint8_t last_mask;    // dots of the last byte that belong to the image
+    uint16_t middle_count;  // bytes after the first one that a row covers
+    uint16_t plane;       // plane counter of the three-call row formats
+};
+
+uint16_t spool_status_check(uint16_t status_word);
+// Stores text into the directory buffer (size bytes) when id is -1; a text that
+// would leave no room for the 13 bytes DOS appends keeps the previous directory.
+void set_spool_directory(int16_t id, FarPtr<const char> text, FarPtr<char> directory, uint16_t size);
+void set_clip_window(FarPtr<ClipWindow> clip, int16_t x_min, int16_t y_min, int16_t x_max, int16_t y_max);
+// Draws the rectangle as one span per row inside the clip window and the band.
+void fill_rect_by_spans(const ClipWindow& clip, int16_t band_bottom, int16_t band_top, int16_t x_left, int16_t y_low,
+                        int16_t x_right, int16_t y_high, void (*draw_span)(int16_t, int16_t, int16_t));
+void begin_image_rows(ImageRowState& state, int16_t x, int16_t y, int16_t width, int16_t band_top,
+                      uint16_t row_stride, uint16_t buffer_offset);
+void empty_routine();

@@ -8,7 +8,7 @@
 // The module's ChannelParams, in its initialised data.
 extern ChannelParams channel_params;
 #define DEFINE_CHANNEL_PARAMS(KIND, TICKS) \
-    ChannelParams channel_params = {(KIND), LINE_SETTING_BASE, (TICKS)}
+    __attribute__((used, retain)) ChannelParams channel_params = {(KIND), LINE_SETTING_BASE, (TICKS)}
 
 // No slot implemented: every entry is the default routine.
 inline constexpr SlotHandlers NO_SLOT_HANDLERS = {};

@@ -1,1 +1,145 @@
+// The framework's side of the host contract, shown with the test-only fixture
+// module: dispatch and argument words, DriverInfo's far address, the channel's
+// registers and order, ChannelParams speed bits, and the faults the emulated PC
+// must catch.
+#include <gtest/gtest.h>
 
+#include "emulator/driver_session.h"
+
+namespace {
+using emu::ChannelCall;
+using emu::DriverSession;
+using emu::EmulationFault;
+
+const std::string FIXTURE = std::string(TEST_DRIVER_DIR) + "/fixture.drv";
+
+std::vector<uint8_t> words_le(std::initializer_list<int16_t> w) {
+    std::vector<uint8_t> b;
+    for (int16_t v : w) {
+        b.push_back(uint8_t(v));
+        b.push_back(uint8_t(uint16_t(v) >> 8));
+    }
+    return b;
+}
+
+TEST(FrameworkContract, OpenPublishesDriverInfoThroughTheOutPointer) {
+    DriverSession s(FIXTURE);
+    EXPECT_EQ(s.open(), 0);
+    ASSERT_TRUE(s.has_info());
+    EXPECT_EQ(s.info_far_address().segment, s.host().data_segment());
+    const DriverInfo info = s.info();
+    EXPECT_EQ(info.x_max, 99);
+    EXPECT_EQ(info.y_max, -2);
+    EXPECT_EQ(info.band_top, 99);
+    s.write_info_field<uint8_t>(offsetof(DriverInfo, copies), 3);
+    EXPECT_EQ(s.machine().read8(s.info_address() + 0x2D), 3);
+}
+
+TEST(FrameworkContract, ChannelRegistersAndOrder) {
+    DriverSession s(FIXTURE);
+    s.open();
+    s.close(0);
+    s.close(7);
+    const std::vector<ChannelCall>& c = s.channel().calls();
+    ASSERT_EQ(c.size(), 4u);
+    EXPECT_EQ(c[0].kind, ChannelCall::open);
+    EXPECT_EQ(c[0].ax, s.channel().open_code());
+    EXPECT_EQ(c[0].cx, 0);
+    EXPECT_EQ(c[0].es, s.host().data_segment()) << "ES:BX is the module's ChannelParams";
+    EXPECT_EQ(c[0].params[0], 0);
+    EXPECT_EQ(c[0].params[1], 0x060C) << "9600 baud when no speed was chosen";
+    EXPECT_EQ(c[0].params[2], 54);
+    EXPECT_EQ(c[1].kind, ChannelCall::write);
+    EXPECT_EQ(c[1].ax, s.channel().write_code());
+    EXPECT_EQ(c[1].cx, 7);
+    EXPECT_EQ(std::string(c[1].bytes.begin(), c[1].bytes.end()), "fixture");
+    EXPECT_EQ(c[2].kind, ChannelCall::close);
+    EXPECT_EQ(c[2].ax, uint16_t(s.channel().write_code() + 1));
+    EXPECT_EQ(c[2].bx, 0);
+    EXPECT_EQ(c[3].bx, 7) << "the abort flag passes unchanged";
+}
+
+TEST(FrameworkContract, ChannelUsesTheHostsFunctionNumbers) {
+    emu::MzImage image = emu::MzImage::load(FIXTURE);
+    emu::ModuleHost host(image);
+    emu::HostChannel channel(host, 0x1234, 0x4321);
+    emu::HostBuffer out = host.allocate(4);
+    host.call(0, {out.offset, out.segment, 0x1234, 0x4321});
+    ASSERT_EQ(channel.calls().size(), 2u);
+    EXPECT_EQ(channel.calls()[0].ax, 0x1234);
+    EXPECT_EQ(channel.calls()[1].ax, 0x4321);
+}
+
+// Each open computes the line word afresh, so a change of speed between two
+// opens never mixes two divisors.
+TEST(FrameworkContract, SpeedBitsAtEachOpen) {
+    struct Case {
+        std::vector<int> speeds;  // option 1 values, one open after each
+        std::vector<uint16_t> line_words;
+    };
+    const Case cases[] = {
+        {{5}, {0x0780}},
+        {{0}, {0x060C}},
+        {{5, 0}, {0x0780, 0x060C}},
+        {{2, 2}, {0x0630, 0x0630}},
+    };
+    for (const Case& k : cases) {
+        DriverSession s(FIXTURE);
+        for (size_t i = 0; i < k.speeds.size(); ++i) {
+            s.set_option(1, uint16_t(k.speeds[i]));
+            s.channel().clear();
+            s.open();
+            ASSERT_FALSE(s.channel().calls().empty());
+            EXPECT_EQ(s.channel().calls()[0].params[1], k.line_words[i]) << "open " << i;
+        }
+    }
+}
+
+TEST(FrameworkContract, ArgumentWordsArriveInOrderAndResultInAx) {
+    DriverSession s(FIXTURE);
+    s.open();
+    s.channel().clear();
+    // The host leaves the direction flag set: the entry must clear it before
+    // copying the words.
+    EXPECT_EQ(s.call(10, {uint16_t(-3), 200, 7}), 204);
+    EXPECT_EQ(s.channel().stream(), words_le({-3, 200, 7}));
+}
+
+TEST(FrameworkContract, FarPointersReachHostMemoryAndFarSegments) {
+    DriverSession s(FIXTURE);
+    s.open();
+    s.channel().clear();
+    s.image_row({1, 2, 3, 250});
+    const std::vector<ChannelCall>& c = s.channel().calls();
+    ASSERT_EQ(c.size(), 2u);
+    EXPECT_EQ(c[0].bytes, (std::vector<uint8_t>{2, 3, 4, 251}));
+    EXPECT_NE(c[0].es, s.host().data_segment()) << "the buffer lies in a far segment";
+    EXPECT_EQ(c[1].cx, 0) << "a count of 0 is passed on";
+}
+
+TEST(FrameworkContract, StrayAccessNamesTheSlotAndAddress) {
+    DriverSession s(FIXTURE);
+    try {
+        s.set_option(101, 0);
+        FAIL() << "no fault";
+    } catch (const EmulationFault& e) {
+        const std::string m = e.what();
+        EXPECT_NE(m.find("slot 6"), std::string::npos) << m;
+        EXPECT_NE(m.find("stray memory write"), std::string::npos) << m;
+    }
+}
+
+TEST(FrameworkContract, RunawayCallStopsAtTheBudget) {
+    DriverSession s(FIXTURE);
+    s.host().set_budget(100000);
+    try {
+        s.set_option(100, 0);
+        FAIL() << "no fault";
+    } catch (const EmulationFault& e) {
+        const std::string m = e.what();
+        EXPECT_NE(m.find("slot 6"), std::string::npos) << m;
+        EXPECT_NE(m.find("budget"), std::string::npos) << m;
+    }
+}
+
+}  // namespace

@@ -52,6 +52,10 @@ run_slot_handler:
     popw %ds
     xorl %ebp, %ebp
     calll *%eax
+    // The lowest word of our stack stays zero unless a handler ran too deep:
+    // stop on an undefined instruction rather than return with our data trampled.
+    cmpl $0, module_stack
+    jne stack_overflow
     popw %gs
     popw %fs
     popl %edi
@@ -59,6 +63,9 @@ run_slot_handler:
     popl %ebp
     lssl host_frame, %esp
     lretw
+
+stack_overflow:
+    ud2
 
     .globl return_zero
 return_zero:

@@ -142,4 +142,10 @@ TEST(FrameworkContract, RunawayCallStopsAtTheBudget) {
     }
 }
 
+TEST(FrameworkContract, StackOverrunIsCaught) {
+    DriverSession s(FIXTURE);
+    EXPECT_NO_THROW(s.set_option(102, 4));
+    EXPECT_THROW(s.set_option(102, 1000), EmulationFault);
+}
+
 }  // namespace

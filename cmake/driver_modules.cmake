@@ -14,7 +14,11 @@ set(FRAMEWORK_SOURCES
   framework/channel.cpp
   framework/runtime.cpp
   framework/slot_support.cpp
-  framework/timer.cpp)
+  framework/timer.cpp
+  framework/format.cpp
+  framework/far_memory.cpp
+  framework/dos_file.cpp
+  framework/shared_handlers.cpp)
 
 # Compiles one source (relative to the project) once, however many modules use it.
 function(module_object source out_var)

@@ -8,7 +8,7 @@ BiosClock::BiosClock(Machine& m) {
         advance();
         mm.set_reg(Reg::cx, ticks_ >> 16);
         mm.set_reg(Reg::dx, ticks_ & 0xFFFF);
-        mm.set_reg(Reg::ax, midnight_ ? 1 : 0);  // reported once
+        mm.set_reg(Reg::ax, midnight_ && reports_midnight_ ? 1 : 0);  // reported once
         midnight_ = false;
     });
 }

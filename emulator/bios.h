@@ -19,6 +19,10 @@ public:
     void set_reads_per_tick(uint32_t n) { reads_per_tick_ = n ? n : 1; }
     uint64_t readings() const { return readings_; }
     bool midnight_pending() const { return midnight_; }
+    // As if midnight had just passed (or, false, as if someone took the flag).
+    void set_midnight_pending(bool on) { midnight_ = on; }
+    // false: another program reads the clock first and takes every midnight flag.
+    void set_reports_midnight(bool on) { reports_midnight_ = on; }
 
 private:
     void advance();
@@ -27,6 +31,7 @@ private:
     uint32_t partial_ = 0;
     uint64_t readings_ = 0;
     bool midnight_ = false;
+    bool reports_midnight_ = true;
 };
 
 // INT 16h functions 0 and 1 over a scripted key queue.
@@ -56,6 +61,8 @@ public:
         uint8_t value;
     };
     const std::vector<PortWrite>& writes() const { return writes_; }
+    // Port 61h's other bits, which a module must keep.
+    void set_port61(uint8_t v) { port61_ = v; }
 
 private:
     const BiosClock& clock_;

@@ -18,12 +18,13 @@ std::vector<uint8_t> point_bytes(const std::vector<Point>& points) {
 uint16_t w(int16_t v) { return uint16_t(v); }
 }  // namespace
 
-DriverSession::DriverSession(const MzImage& image, uint16_t paragraph)
+DriverSession::DriverSession(const MzImage& image, uint16_t paragraph, std::filesystem::path spool_dir)
     : host_(image, paragraph),
       channel_(host_),
       clock_(host_.machine()),
       keyboard_(host_.machine()),
-      speaker_(host_.machine(), clock_) {}
+      speaker_(host_.machine(), clock_),
+      dos_(host_.machine(), std::move(spool_dir)) {}
 
 uint16_t DriverSession::set_option(uint16_t number, uint16_t value) {
     return host_.call(slot::set_option, {number, value});

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bios.h"
+#include "dos.h"
 #include "host_channel.h"
 #include "module_host.h"
 
@@ -18,9 +19,11 @@ struct Point {
 
 class DriverSession {
 public:
-    explicit DriverSession(const MzImage& image, uint16_t paragraph = 0);
-    explicit DriverSession(const std::string& path, uint16_t paragraph = 0)
-        : DriverSession(MzImage::load(path), paragraph) {}
+    // spool_dir: the host directory that stands for drive C:; empty for a
+    // temporary one that goes with the session.
+    explicit DriverSession(const MzImage& image, uint16_t paragraph = 0, std::filesystem::path spool_dir = {});
+    explicit DriverSession(const std::string& path, uint16_t paragraph = 0, std::filesystem::path spool_dir = {})
+        : DriverSession(MzImage::load(path), paragraph, std::move(spool_dir)) {}
 
     ModuleHost& host() { return host_; }
     Machine& machine() { return host_.machine(); }
@@ -28,6 +31,7 @@ public:
     BiosClock& clock() { return clock_; }
     Keyboard& keyboard() { return keyboard_; }
     Speaker& speaker() { return speaker_; }
+    Dos& dos() { return dos_; }
 
     uint16_t call(uint16_t slot, const std::vector<uint16_t>& words) { return host_.call(slot, words); }
 
@@ -69,6 +73,7 @@ private:
     BiosClock clock_;
     Keyboard keyboard_;
     Speaker speaker_;
+    Dos dos_;
     uint32_t info_address_ = 0;
     FarAddress info_far_{0, 0};
 };

@@ -14,12 +14,15 @@ namespace {
 void usage() {
     std::cerr << "usage: drvhost MODULE.drv PAGES.txt -o OUTPUT [--option N=V]... [--paragraph P]\n"
                  "  Loads the module, applies the options (after those in the page file),\n"
-                 "  runs every page and writes the device stream to OUTPUT.\n";
+                 "  runs every page and writes the device stream to OUTPUT.\n"
+                 "  --spool-dir DIR: the directory that stands for drive C: (default: a\n"
+                 "  temporary one); the files the module leaves there are listed at the end.\n";
 }
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string module, pages, output;
+    std::string spool_dir;
     uint16_t paragraph = 0;
     std::vector<host::Option> extra;
     for (int i = 1; i < argc; ++i) {
@@ -35,6 +38,8 @@ int main(int argc, char** argv) {
             }
             extra.push_back({false, int16_t(std::stol(v.substr(0, eq), nullptr, 0)),
                              uint16_t(std::stol(v.substr(eq + 1), nullptr, 0)), ""});
+        } else if (a == "--spool-dir" && i + 1 < argc) {
+            spool_dir = argv[++i];
         } else if (a == "--paragraph" && i + 1 < argc) {
             paragraph = uint16_t(std::stoul(argv[++i], nullptr, 0));
         } else if (a == "-h" || a == "--help") {
@@ -56,7 +61,7 @@ int main(int argc, char** argv) {
     try {
         host::PageFile job = host::load_page_file(pages);
         job.options.insert(job.options.end(), extra.begin(), extra.end());
-        emu::DriverSession session(module, paragraph);
+        emu::DriverSession session(module, paragraph, spool_dir);
         host::JobRunner runner(session);
         host::JobResult result = runner.run(job);
         // Written only once the whole job has run, so a failure leaves no half file.
@@ -66,6 +71,9 @@ int main(int argc, char** argv) {
         std::cout << module << ": " << job.pages.size() << " page(s), " << result.passes.size()
                   << " pass(es), " << result.stream.size() << " bytes to " << output << " (open "
                   << result.open_result << ", close " << result.close_result << ")\n";
+        if (!spool_dir.empty())
+            for (const std::string& name : session.dos().files())
+                std::cout << "  left on C: " << name << " (" << session.dos().file(name).size() << " bytes)\n";
     } catch (const std::exception& e) {
         std::cerr << "drvhost: " << e.what() << "\n";
         return 1;

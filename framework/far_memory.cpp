@@ -1,0 +1,59 @@
+#include "far_memory.h"
+
+uint16_t far_string_length(FarPtr<const char> text) {
+    const FsRef<const char>* s = text.fs();
+    uint16_t n = 0;
+    while (s[n] != 0) ++n;
+    return n;
+}
+
+void far_string_copy(FarPtr<char> destination, FarPtr<const char> source) {
+    const FsRef<const char>* from = source.fs();
+    GsRef<char>* to = destination.gs();
+    for (uint16_t i = 0;; ++i) {
+        const char c = from[i];
+        to[i] = c;
+        if (c == 0) return;
+    }
+}
+
+void far_string_append(FarPtr<char> destination, FarPtr<const char> source) {
+    far_string_copy(destination + far_string_length(destination), source);
+}
+
+// rep movsb with the direction flag clear (every slot entry clears it): one byte
+// at a time from the lowest address, so an overlapping copy one byte up repeats
+// the first byte, as callers that fill with it expect.
+void far_copy(FarPtr<const uint8_t> source, FarPtr<uint8_t> destination, uint16_t count) {
+    // 32-bit registers: the string instructions here address through ESI, EDI, ECX.
+    uint32_t si = source.offset, di = destination.offset, cx = count;
+    asm volatile(
+        "pushw %%ds\n\t"
+        "pushw %%es\n\t"
+        "movw %[from], %%ds\n\t"
+        "movw %[to], %%es\n\t"
+        "rep movsb\n\t"
+        "popw %%es\n\t"
+        "popw %%ds"
+        : "+S"(si), "+D"(di), "+c"(cx)
+        : [from] "r"(source.segment), [to] "r"(destination.segment)
+        : "memory");
+}
+
+// Words for count / 2, then the odd byte: exactly count bytes.
+void far_fill(FarPtr<uint8_t> destination, uint16_t value, uint16_t count) {
+    const uint16_t pair = (uint16_t)((value & 0xFF) | (value << 8));
+    uint32_t di = destination.offset, cx = (uint32_t)(count >> 1);
+    asm volatile(
+        "pushw %%es\n\t"
+        "movw %[to], %%es\n\t"
+        "rep stosw\n\t"
+        "testb $1, %b[odd]\n\t"
+        "jz 1f\n\t"
+        "stosb\n"
+        "1:\n\t"
+        "popw %%es"
+        : "+D"(di), "+c"(cx)
+        : [to] "r"(destination.segment), "a"(pair), [odd] "q"(count)
+        : "memory", "cc");
+}

@@ -20,6 +20,15 @@ set(FRAMEWORK_SOURCES
   framework/dos_file.cpp
   framework/shared_handlers.cpp)
 
+# The raster band engine, shared by the 23 raster printer modules.
+set(RASTER_ENGINE_SOURCES
+  raster/raster_open.cpp
+  raster/tone_table.cpp
+  raster/spans.cpp
+  raster/halftone.cpp
+  raster/image_rows.cpp
+  raster/band_loop.cpp)
+
 # Compiles one source (relative to the project) once, however many modules use it.
 function(module_object source out_var)
   string(MAKE_C_IDENTIFIER ${source} id)

@@ -3,7 +3,7 @@
 uint16_t far_string_length(FarPtr<const char> text) {
     const FsRef<const char>* s = text.fs();
     uint16_t n = 0;
-    while (s[n] != 0) ++n;
+    while (n != 0xFFFF && s[n] != 0) ++n;
     return n;
 }
 

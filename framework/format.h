@@ -55,9 +55,15 @@ struct Words {
     }
     void add(const char* near_text) { add(FarPtr<const char>::near((const char*)near_text)); }
 };
+template <class T> inline constexpr int word_count = 1;
+template <> inline constexpr int word_count<FormatLong> = 2;
+template <class T> inline constexpr int word_count<FarPtr<T>> = 2;
+template <> inline constexpr int word_count<const char*> = 2;
+template <> inline constexpr int word_count<char*> = 2;
 }  // namespace format_detail
 
 template <class... A> void format_output(FarPtr<const char> format, A... args) {
+    static_assert((0 + ... + format_detail::word_count<A>) <= format_detail::MAX_WORDS, "too many format words");
     format_detail::Words words;
     (words.add(args), ...);
     format_output_words(format, FarPtr<const uint16_t>::near(words.w));
@@ -66,6 +72,7 @@ template <class... A> void format_output(FarPtr<const char> format, A... args) {
 // Writes the text and a terminating zero to destination; sets output_sink to
 // buffer_put_char and leaves it so. Not re-entrant.
 template <class... A> void format_to_buffer(FarPtr<char> destination, FarPtr<const char> format, A... args) {
+    static_assert((0 + ... + format_detail::word_count<A>) <= format_detail::MAX_WORDS, "too many format words");
     format_detail::Words words;
     (words.add(args), ...);
     format_to_buffer_words(destination, format, FarPtr<const uint16_t>::near(words.w));

@@ -57,6 +57,7 @@ void JobRunner::run_page(const PageFile& job, int index, JobResult& result) {
             r.band_bottom = info.band_bottom;
         }
         for (const Command& c : page.commands) draw(job, c, r.band_top, r.band_bottom, banded);
+        if (band_drawn_) band_drawn_();
         r.end_result = session_.end_band();
         result.passes.push_back(r);
         if (r.end_result == 0) return;

@@ -2,6 +2,7 @@
 // copies and the repeated begin_band / drawing calls / end_band, driver_close.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ public:
     explicit JobRunner(emu::DriverSession& session) : session_(session) {}
     // A page repeated more often than this is taken as a module that never ends it.
     void set_max_passes(int n) { max_passes_ = n; }
+    // Called after each band's drawing calls, before its end_band (to look at the band).
+    void on_band_drawn(std::function<void()> f) { band_drawn_ = std::move(f); }
     JobResult run(const PageFile& job);
 
     void apply_options(const PageFile& job);
@@ -39,6 +42,7 @@ private:
     void send_image(const Picture& p, const Command& c, int16_t band_top, int16_t band_bottom, bool banded);
     emu::DriverSession& session_;
     int max_passes_ = 100000;
+    std::function<void()> band_drawn_;
 };
 
 // Image rows in the module's row_format (0: RGB bytes; 1: one bit per pixel,

@@ -4,24 +4,29 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "emulator/driver_session.h"
+#include "host/band_image.h"
 #include "host/job_runner.h"
 #include "host/page_file.h"
 
 namespace {
 void usage() {
     std::cerr << "usage: drvhost MODULE.drv PAGES.txt -o OUTPUT [--option N=V]... [--paragraph P]\n"
+                 "               [--page-images PREFIX [--map MODULE.map]]\n"
                  "  Loads the module, applies the options (after those in the page file),\n"
                  "  runs every page and writes the device stream to OUTPUT.\n"
                  "  --spool-dir DIR: the directory that stands for drive C: (default: a\n"
-                 "  temporary one); the files the module leaves there are listed at the end.\n";
+                 "  temporary one); the files the module leaves there are listed at the end.\n"
+                 "  --page-images: a raster module's pages as its band buffer held them,\n"
+                 "  one PREFIX-N.pbm (one plane) or .ppm (four inks) per rendering.\n";
 }
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string module, pages, output;
+    std::string module, pages, output, images_prefix, map_path;
     std::string spool_dir;
     uint16_t paragraph = 0;
     std::vector<host::Option> extra;
@@ -38,6 +43,10 @@ int main(int argc, char** argv) {
             }
             extra.push_back({false, int16_t(std::stol(v.substr(0, eq), nullptr, 0)),
                              uint16_t(std::stol(v.substr(eq + 1), nullptr, 0)), ""});
+        } else if (a == "--page-images" && i + 1 < argc) {
+            images_prefix = argv[++i];
+        } else if (a == "--map" && i + 1 < argc) {
+            map_path = argv[++i];
         } else if (a == "--spool-dir" && i + 1 < argc) {
             spool_dir = argv[++i];
         } else if (a == "--paragraph" && i + 1 < argc) {
@@ -63,7 +72,22 @@ int main(int argc, char** argv) {
         job.options.insert(job.options.end(), extra.begin(), extra.end());
         emu::DriverSession session(module, paragraph, spool_dir);
         host::JobRunner runner(session);
+        std::unique_ptr<host::BandCapture> capture;
+        if (!images_prefix.empty()) {
+            capture = std::make_unique<host::BandCapture>(
+                session, ModuleMap::load_file(map_path.empty() ? host::default_map_path(module) : map_path));
+            runner.on_band_drawn([&] { capture->band_drawn(); });
+        }
         host::JobResult result = runner.run(job);
+        if (capture) {
+            for (size_t i = 0; i < capture->pages().size(); ++i) {
+                const host::PageCanvas& page = capture->pages()[i];
+                const std::string path =
+                    images_prefix + "-" + std::to_string(i + 1) + (page.planes() == 1 ? ".pbm" : ".ppm");
+                page.write(path);
+            }
+            std::cout << capture->pages().size() << " page image(s) " << images_prefix << "-N\n";
+        }
         // Written only once the whole job has run, so a failure leaves no half file.
         std::ofstream out(output, std::ios::binary);
         out.write(reinterpret_cast<const char*>(result.stream.data()), std::streamsize(result.stream.size()));

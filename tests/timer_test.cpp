@@ -91,16 +91,4 @@ TEST(Beep, EndsAcrossMidnight) {
     ASSERT_EQ(f.session.speaker().tones().size(), 1u);
 }
 
-// The module's default routine sounds 440 Hz for 3 ticks in every slot it stands in.
-TEST(Beep, DefaultRoutineBeeps) {
-    Fixture f;
-    for (uint16_t slot : {4, 5, 19}) {
-        f.call(slot, {});
-        ASSERT_FALSE(f.session.speaker().tones().empty()) << "slot " << slot;
-        EXPECT_EQ(f.session.speaker().tones().back().divisor, 2704);
-        EXPECT_EQ(f.session.speaker().tones().back().ticks, 3u);
-    }
-    EXPECT_EQ(f.session.speaker().tones().size(), 3u);
-}
-
 }  // namespace

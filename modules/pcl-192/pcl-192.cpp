@@ -1,5 +1,37 @@
-// Deliverable pcl-192: its own tables and the kind code it is built from.
-#include "framework/module.h"
+// Deliverable pcl-192: the raster band engine with the PCL raster back end, one-plane.
+#include "raster/raster_module.h"
 
-DEFINE_CHANNEL_PARAMS(0, 90);
-DEFINE_SLOT_TABLE(29, DefaultRoutine::return_zero, NO_SLOT_HANDLERS)
+namespace {
+constexpr RasterProfile PROFILE = {
+    .planes = 1,
+    .MODE_X_DPI = {96, 192, 192},
+    .MODE_Y_DPI = {96, 96, 192},
+    .PAPER_WIDTH_TENTHS = {66, 132, 110, 78},
+    .PAPER_HEIGHT_TENTHS = {104, 104, 160, 110},
+    .band_rows = 50,
+    .row_bytes = 317,
+    .plane_bytes = 50 * 317,
+    .TONE_RAMP_LOW = {0, 0, 0},
+    .TONE_RAMP_HIGH = {255, 255, 255},
+    .DOT_WEIGHT = {256, 256, 256},
+    .aspect_divisor = 96,
+    .channel_ticks = 90,
+    .work_area_size = 7602,
+    .init_string = nullptr,
+    .reset_string = nullptr,
+};
+}  // namespace
+
+// Column buffer: rows go out as they stand: no columns.
+DEFINE_RASTER_MODULE(PROFILE, 0)
+
+const DeviceHooks device_hooks = {
+    empty_hook<>,  // pcl_start_job: its back end is not written yet
+    empty_hook<uint8_t*>,
+    empty_hook<uint16_t>,  // pcl_restart_raster: its back end is not written yet
+    empty_hook<>,  // pcl_emit_band: its back end is not written yet
+    empty_hook<>,  // pcl_restore: its back end is not written yet
+    nullptr,  // this back end has none
+};
+
+DEFINE_SLOT_TABLE(29, DefaultRoutine::return_zero, RASTER_MONO_SLOTS)

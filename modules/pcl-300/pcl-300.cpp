@@ -1,5 +1,37 @@
-// Deliverable pcl-300: its own tables and the kind code it is built from.
-#include "framework/module.h"
+// Deliverable pcl-300: the raster band engine with the PCL raster back end, one-plane.
+#include "raster/raster_module.h"
 
-DEFINE_CHANNEL_PARAMS(0, 54);
-DEFINE_SLOT_TABLE(29, DefaultRoutine::return_zero, NO_SLOT_HANDLERS)
+namespace {
+constexpr RasterProfile PROFILE = {
+    .planes = 1,
+    .MODE_X_DPI = {75, 150, 300},
+    .MODE_Y_DPI = {75, 150, 300},
+    .PAPER_WIDTH_TENTHS = {80, 80, 77, 77},
+    .PAPER_HEIGHT_TENTHS = {97, 127, 105, 105},
+    .band_rows = 50,
+    .row_bytes = 300,
+    .plane_bytes = 50 * 300,
+    .TONE_RAMP_LOW = {0, 0, 0},
+    .TONE_RAMP_HIGH = {255, 255, 255},
+    .DOT_WEIGHT = {256, 256, 256},
+    .aspect_divisor = 75,
+    .channel_ticks = 54,
+    .work_area_size = 7200,
+    .init_string = nullptr,
+    .reset_string = nullptr,
+};
+}  // namespace
+
+// Column buffer: rows go out as they stand: no columns.
+DEFINE_RASTER_MODULE(PROFILE, 0)
+
+const DeviceHooks device_hooks = {
+    empty_hook<>,  // pcl_start_job_page_size: its back end is not written yet
+    empty_hook<uint8_t*>,
+    empty_hook<uint16_t>,  // pcl_restart_raster: its back end is not written yet
+    empty_hook<>,  // pcl_emit_band: its back end is not written yet
+    empty_hook<>,  // pcl_restore_page_size: its back end is not written yet
+    nullptr,  // this back end has none
+};
+
+DEFINE_SLOT_TABLE(29, DefaultRoutine::return_zero, RASTER_MONO_SLOTS)

@@ -1,5 +1,37 @@
-// Deliverable sixbit-colour: its own tables and the kind code it is built from.
-#include "framework/module.h"
+// Deliverable sixbit-colour: the raster band engine with the six-bit 24-pin back end, colour.
+#include "raster/raster_module.h"
 
-DEFINE_CHANNEL_PARAMS(0, 54);
-DEFINE_SLOT_TABLE(29, DefaultRoutine::return_zero, NO_SLOT_HANDLERS)
+namespace {
+constexpr RasterProfile PROFILE = {
+    .planes = 4,
+    .MODE_X_DPI = {180, 360, 360},
+    .MODE_Y_DPI = {180, 180, 180},
+    .PAPER_WIDTH_TENTHS = {80, 132, 110, 78},
+    .PAPER_HEIGHT_TENTHS = {104, 104, 160, 110},
+    .band_rows = 24,
+    .row_bytes = 594,
+    .plane_bytes = 24 * 594,
+    .TONE_RAMP_LOW = {0, 0, 0},
+    .TONE_RAMP_HIGH = {255, 255, 255},
+    .DOT_WEIGHT = {256, 256, 512},
+    .aspect_divisor = 180,
+    .channel_ticks = 54,
+    .work_area_size = 14256,
+    .init_string = "\x1bL07",
+    .reset_string = "\x1bL08",
+};
+}  // namespace
+
+// Column buffer: four six-bit bytes per dot column.
+DEFINE_RASTER_MODULE(PROFILE, 4 * 4752)
+
+const DeviceHooks device_hooks = {
+    send_init_string,
+    empty_hook<uint8_t*>,
+    empty_hook<uint16_t>,
+    empty_hook<>,  // sixbit_emit_band: its back end is not written yet
+    restore_device,
+    empty_hook<uint16_t>,  // sixbit_select_colour: its back end is not written yet
+};
+
+DEFINE_SLOT_TABLE(29, DefaultRoutine::return_zero, RASTER_COLOUR_SLOTS)

@@ -1,0 +1,166 @@
+// RGB image rows error-diffused into the band buffer: four planes K, C, M, Y from
+// the brightness split, or one plane from the luminance.
+#include "raster/raster_engine.h"
+
+namespace {
+FarPtr<int16_t> error_rows;  // planes x row_dots entries, channel k at k x row_dots
+uint16_t error_row_dots;
+int16_t dot_weight_term;     // DOT_WEIGHT - 256
+
+// Picture x positions that continue into the next band; -1 = free.
+int16_t ImageContinuation[4];
+
+// Set by begin_image for the rows of this band.
+int16_t image_x, image_skip, image_width, image_bit;
+uint8_t image_first_keep, image_last_keep;
+int16_t image_last_byte;
+int16_t image_next_y;     // page row of the next image_row
+int16_t image_rows_left;  // rows begin_image announced and not yet received
+
+int16_t find_continuation(int16_t x) {
+    for (int16_t i = 0; i < 4; ++i)
+        if (ImageContinuation[i] == x) return i;
+    return -1;
+}
+
+void begin_image(int16_t x16, int16_t y, int16_t width16, int16_t rows, uint16_t channels) {
+    // In 32 bits, so a picture far outside the page cannot wrap into it.
+    int32_t x = x16, width = width16;
+    if (x + width - 1 > raster_band.span_x_max) width = raster_band.span_x_max - x + 1;
+    image_skip = 0;
+    if (x < raster_band.span_x_min) {
+        const int32_t skip = raster_band.span_x_min - x;
+        width -= skip;
+        x = raster_band.span_x_min;
+        image_skip = (int16_t)(width > 0 ? skip : 0);
+    }
+    image_width = (int16_t)(width > 0 ? width : 0);
+    image_rows_left = rows;
+    image_next_y = y;
+    if (width <= 0) return;
+
+    image_x = (int16_t)x;
+    image_bit = (int16_t)(x & 7);
+    image_first_keep = (uint8_t)~(0xFF >> image_bit);
+    const uint8_t last = (uint8_t)(0xFF >> ((image_width + image_bit) & 7));
+    image_last_keep = last == 0xFF ? 0 : last;
+    image_last_byte = (int16_t)((image_width + image_bit - 1) / 8);
+    const int16_t right = (int16_t)((x + width - 1) / 8);
+    if (right > raster_band.right_extent) raster_band.right_extent = right;
+
+    const int16_t entry = find_continuation(image_x);
+    // A new picture, or one not starting at this band's top, starts without error.
+    if (entry < 0 || y != driver_info.band_top) {
+        auto* e = error_rows.gs();
+        for (uint16_t k = 0; k < channels; ++k) {
+            const uint16_t base = (uint16_t)(k * error_row_dots + image_x);
+            for (int16_t i = 0; i < image_width; ++i) e[base + i] = 0;
+        }
+    }
+    // It continues below only if it reaches this band's bottom and the page goes on.
+    const bool continues = (int16_t)(y - rows + 1) == driver_info.band_bottom && driver_info.band_bottom != 0;
+    if (continues && entry < 0) {
+        const int16_t free_entry = find_continuation(-1);
+        if (free_entry >= 0) ImageContinuation[free_entry] = image_x;
+    } else if (!continues && entry >= 0) {
+        ImageContinuation[entry] = -1;
+    }
+}
+
+// The page row the next image_row goes to, or -1 when it is to be ignored (an
+// empty picture, more rows than announced, or a row outside the band).
+int16_t take_image_row() {
+    if (image_width <= 0 || image_rows_left <= 0) return -1;
+    --image_rows_left;
+    const int16_t y = image_next_y--;
+    if (y > driver_info.band_top || y < driver_info.band_bottom) return -1;
+    return y;
+}
+
+// The one rule every channel follows: a dot when the value is 128 or less.
+inline bool diffuse(int16_t v, int16_t& error) {
+    if (v > 128) {
+        error = (int16_t)((v - 255) / 2);
+        return false;
+    }
+    error = (int16_t)((v + dot_weight_term) / 2);
+    return true;
+}
+
+// Stores one byte of dots of each plane: the picture's dots are replaced, the
+// dots outside it (in the row's first and last byte) kept.
+void store_dots(uint16_t row_offset, int16_t byte_index, const uint8_t* dots, uint16_t planes) {
+    uint8_t keep = 0;
+    if (byte_index == 0) keep = image_first_keep;
+    if (byte_index == image_last_byte) keep = byte_index == 0 ? (uint8_t)(keep | image_last_keep) : image_last_keep;
+    const uint16_t at = (uint16_t)(row_offset + byte_index);
+    for (uint16_t k = 0; k < planes; ++k) {
+        FarPtr<uint8_t> plane = band_plane(k);
+        plane.set(at, (uint8_t)((plane.get(at) & keep) | dots[k]));
+    }
+}
+
+template <uint16_t Planes> void image_row(FarPtr<const uint8_t> row) {
+    const int16_t y = take_image_row();
+    if (y < 0) return;
+    const uint16_t row_offset =
+        (uint16_t)((uint16_t)(driver_info.band_top - y) * raster_band.row_bytes + (uint16_t)(image_x / 8));
+    FarPtr<const uint8_t> source = row + (uint16_t)(3 * image_skip);
+    int16_t carry[Planes] = {};
+    uint8_t dots[Planes] = {};
+    uint8_t mask = (uint8_t)(0x80 >> image_bit);
+    int16_t byte_index = 0;
+    auto* src = source.fs();
+    auto* err = error_rows.gs();
+    for (int16_t i = 0; i < image_width; ++i) {
+        const uint8_t r = src[3 * i], g = src[3 * i + 1], b = src[3 * i + 2];
+        const uint16_t x = (uint16_t)(image_x + i);
+        int16_t v[Planes];
+        if constexpr (Planes == 4) {
+            uint8_t l = r > g ? r : g;
+            if (b > l) l = b;
+            v[0] = (int16_t)(err[x] + carry[0] + l);
+            v[1] = (int16_t)(r + err[error_row_dots + x] + carry[1] + 255 - l);
+            v[2] = (int16_t)(g + err[2 * error_row_dots + x] + carry[2] + 255 - l);
+            v[3] = (int16_t)(b + err[3 * error_row_dots + x] + carry[3] + 255 - l);
+        } else {
+            const uint16_t lum = (uint16_t)((30 * r + 59 * g + 11 * b) / 100);
+            v[0] = (int16_t)(err[x] + lum + carry[0]);
+        }
+        for (uint16_t k = 0; k < Planes; ++k) {
+            if (diffuse(v[k], carry[k])) dots[k] |= mask;
+            err[(uint16_t)(k * error_row_dots + x)] = carry[k];
+        }
+        mask >>= 1;
+        if (mask == 0 || i == image_width - 1) {
+            store_dots(row_offset, byte_index, dots, Planes);
+            src = source.fs();
+            for (uint16_t k = 0; k < Planes; ++k) dots[k] = 0;
+            mask = 0x80;
+            ++byte_index;
+        }
+    }
+}
+}  // namespace
+
+void clear_image_continuation() {
+    for (int16_t& x : ImageContinuation) x = -1;
+}
+
+void setup_image_rows(FarPtr<int16_t> rows, uint16_t row_dots, uint16_t dot_weight) {
+    error_rows = rows;
+    error_row_dots = row_dots;
+    dot_weight_term = (int16_t)(dot_weight - 256);
+    clear_image_continuation();
+}
+
+void setup_image_rows_mono(FarPtr<int16_t> row, uint16_t dot_weight) {
+    setup_image_rows(row, raster_profile.row_dots(), dot_weight);
+}
+
+void raster_begin_image(int16_t x, int16_t y, int16_t width, int16_t rows) { begin_image(x, y, width, rows, 4); }
+void raster_begin_image_mono(int16_t x, int16_t y, int16_t width, int16_t rows) {
+    begin_image(x, y, width, rows, 1);
+}
+void raster_image_row(FarPtr<const uint8_t> row) { image_row<4>(row); }
+void raster_image_row_mono(FarPtr<const uint8_t> row) { image_row<1>(row); }

@@ -196,11 +196,16 @@ int main(int argc, char** argv) {
     // for tests and for people reading a dump.
     if (argc == 4) {
         std::ofstream map(argv[3]);
+        auto bss_index = elf.find_section(".bss");
         for (const Symbol& sym : symbols) {
-            auto lma = section_lma.find(sym.section);
-            if (sym.name.empty() || lma == section_lma.end()) continue;
+            // Uninitialised data lies in the data segment, behind the image.
+            uint32_t base;
+            if (auto lma = section_lma.find(sym.section); lma != section_lma.end()) base = lma->second;
+            else if (bss_index && sym.section == *bss_index) base = value_of("__seg_data") * 16;
+            else continue;
+            if (sym.name.empty()) continue;
             char line[256];
-            std::snprintf(line, sizeof line, "%05X %-6s %04X %s\n", lma->second + sym.value,
+            std::snprintf(line, sizeof line, "%05X %-6s %04X %s\n", base + sym.value,
                           elf.section_name(sym.section).c_str(), sym.value, sym.name.c_str());
             map << line;
         }

@@ -1,5 +1,6 @@
 // Deliverable escp24-narrow: the raster band engine with the ESC/P 24-pin back end, one-plane.
 #include "raster/raster_module.h"
+#include "raster/backends/escp24.h"
 
 namespace {
 constexpr RasterProfile PROFILE = {
@@ -29,7 +30,7 @@ const DeviceHooks device_hooks = {
     send_init_string,
     empty_hook<uint8_t*>,
     empty_hook<uint16_t>,
-    empty_hook<>,  // escp_emit_band: its back end is not written yet
+    escp_emit_band,
     restore_device,
     empty_hook<uint16_t>,
 };

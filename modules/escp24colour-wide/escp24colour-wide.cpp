@@ -1,5 +1,6 @@
 // Deliverable escp24colour-wide: the raster band engine with the ESC/P 24-pin back end, colour.
 #include "raster/raster_module.h"
+#include "raster/backends/escp24.h"
 
 namespace {
 constexpr RasterProfile PROFILE = {
@@ -29,9 +30,9 @@ const DeviceHooks device_hooks = {
     send_init_string,
     empty_hook<uint8_t*>,
     empty_hook<uint16_t>,
-    empty_hook<>,  // escp_emit_band_colour: its back end is not written yet
+    escp_emit_band_colour,
     restore_device,
-    empty_hook<uint16_t>,  // escp_select_colour: its back end is not written yet
+    escp_select_colour,
 };
 
 DEFINE_SLOT_TABLE(29, DefaultRoutine::return_zero, RASTER_COLOUR_SLOTS)

@@ -1,5 +1,6 @@
 // Deliverable escp9-narrow: the raster band engine with the ESC/P 9-pin back end, one-plane.
 #include "raster/raster_module.h"
+#include "raster/backends/escp9.h"
 
 namespace {
 constexpr RasterProfile PROFILE = {
@@ -25,11 +26,13 @@ constexpr RasterProfile PROFILE = {
 // Column buffer: one byte per dot column.
 DEFINE_RASTER_MODULE(PROFILE, 960)
 
+const Escp9Dialect escp9_dialect = ESCP9_DIALECT_A;
+
 const DeviceHooks device_hooks = {
-    empty_hook<>,  // escp9_init_spacing: its back end is not written yet
+    escp9_init_spacing,
     empty_hook<uint8_t*>,
     empty_hook<uint16_t>,
-    empty_hook<>,  // escp9_emit_band: its back end is not written yet
+    escp9_emit_band,
     restore_device,
     empty_hook<uint16_t>,
 };

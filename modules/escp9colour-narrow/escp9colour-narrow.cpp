@@ -1,5 +1,6 @@
 // Deliverable escp9colour-narrow: the raster band engine with the ESC/P 9-pin back end, colour.
 #include "raster/raster_module.h"
+#include "raster/backends/escp9.h"
 
 namespace {
 constexpr RasterProfile PROFILE = {
@@ -25,13 +26,15 @@ constexpr RasterProfile PROFILE = {
 // Column buffer: one byte per dot column.
 DEFINE_RASTER_MODULE(PROFILE, 1920)
 
+const Escp9Dialect escp9_dialect = ESCP9_DIALECT_A;
+
 const DeviceHooks device_hooks = {
-    empty_hook<>,  // escp9_init_spacing: its back end is not written yet
+    escp9_init_spacing,
     empty_hook<uint8_t*>,
     empty_hook<uint16_t>,
-    empty_hook<>,  // escp9_emit_band_colour: its back end is not written yet
+    escp9_emit_band_colour,
     restore_device,
-    empty_hook<uint16_t>,  // escp9_select_colour: its back end is not written yet
+    escp9_select_colour,
 };
 
 DEFINE_SLOT_TABLE(29, DefaultRoutine::return_zero, RASTER_COLOUR_SLOTS)

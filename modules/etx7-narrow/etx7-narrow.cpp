@@ -1,5 +1,6 @@
 // Deliverable etx7-narrow: the raster band engine with the ETX 7-dot back end, one-plane.
 #include "raster/raster_module.h"
+#include "raster/backends/etx7.h"
 
 namespace {
 constexpr RasterProfile PROFILE = {
@@ -26,12 +27,12 @@ constexpr RasterProfile PROFILE = {
 DEFINE_RASTER_MODULE(PROFILE, 1152)
 
 const DeviceHooks device_hooks = {
-    empty_hook<>,  // etx7_init: its back end is not written yet
+    etx7_init,
     empty_hook<uint8_t*>,
     empty_hook<uint16_t>,
-    empty_hook<>,  // etx7_emit_band: its back end is not written yet
-    empty_hook<>,  // etx7_restore: its back end is not written yet
-    nullptr,  // this back end has none
+    etx7_emit_band,
+    etx7_restore,
+    nullptr,
 };
 
 DEFINE_SLOT_TABLE(29, DefaultRoutine::return_zero, RASTER_MONO_SLOTS)

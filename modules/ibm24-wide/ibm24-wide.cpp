@@ -1,5 +1,6 @@
 // Deliverable ibm24-wide: the raster band engine with the IBM-style 24-pin back end, one-plane.
 #include "raster/raster_module.h"
+#include "raster/backends/ibm24.h"
 
 namespace {
 constexpr RasterProfile PROFILE = {
@@ -26,12 +27,12 @@ constexpr RasterProfile PROFILE = {
 DEFINE_RASTER_MODULE(PROFILE, 3 * 4752)
 
 const DeviceHooks device_hooks = {
-    empty_hook<>,  // ibm24_init: its back end is not written yet
+    ibm24_init,
     empty_hook<uint8_t*>,
     empty_hook<uint16_t>,
-    empty_hook<>,  // ibm24_emit_band: its back end is not written yet
-    empty_hook<>,  // ibm24_restore: its back end is not written yet
-    nullptr,  // this back end has none
+    ibm24_emit_band,
+    ibm24_restore,
+    nullptr,
 };
 
 DEFINE_SLOT_TABLE(29, DefaultRoutine::return_zero, RASTER_MONO_SLOTS)

@@ -1,5 +1,6 @@
 // Deliverable pcl-192: the raster band engine with the PCL raster back end, one-plane.
 #include "raster/raster_module.h"
+#include "raster/backends/pcl_raster.h"
 
 namespace {
 constexpr RasterProfile PROFILE = {
@@ -26,12 +27,12 @@ constexpr RasterProfile PROFILE = {
 DEFINE_RASTER_MODULE(PROFILE, 0)
 
 const DeviceHooks device_hooks = {
-    empty_hook<>,  // pcl_start_job: its back end is not written yet
+    pcl_start_job,
     empty_hook<uint8_t*>,
-    empty_hook<uint16_t>,  // pcl_restart_raster: its back end is not written yet
-    empty_hook<>,  // pcl_emit_band: its back end is not written yet
-    empty_hook<>,  // pcl_restore: its back end is not written yet
-    nullptr,  // this back end has none
+    pcl_restart_raster,
+    pcl_emit_band,
+    pcl_restore,
+    nullptr,
 };
 
 DEFINE_SLOT_TABLE(29, DefaultRoutine::return_zero, RASTER_MONO_SLOTS)

@@ -1,5 +1,6 @@
 // Deliverable sixbit-colour: the raster band engine with the six-bit 24-pin back end, colour.
 #include "raster/raster_module.h"
+#include "raster/backends/sixbit24.h"
 
 namespace {
 constexpr RasterProfile PROFILE = {
@@ -29,9 +30,9 @@ const DeviceHooks device_hooks = {
     send_init_string,
     empty_hook<uint8_t*>,
     empty_hook<uint16_t>,
-    empty_hook<>,  // sixbit_emit_band: its back end is not written yet
+    sixbit_emit_band,
     restore_device,
-    empty_hook<uint16_t>,  // sixbit_select_colour: its back end is not written yet
+    sixbit_select_colour,
 };
 
 DEFINE_SLOT_TABLE(29, DefaultRoutine::return_zero, RASTER_COLOUR_SLOTS)

@@ -1,5 +1,6 @@
 // Deliverable sixbit-mono: the raster band engine with the six-bit 24-pin back end, one-plane.
 #include "raster/raster_module.h"
+#include "raster/backends/sixbit24.h"
 
 namespace {
 constexpr RasterProfile PROFILE = {
@@ -29,7 +30,7 @@ const DeviceHooks device_hooks = {
     send_init_string,
     empty_hook<uint8_t*>,
     empty_hook<uint16_t>,
-    empty_hook<>,  // sixbit_emit_band_mono: its back end is not written yet
+    sixbit_emit_band_mono,
     restore_device,
     empty_hook<uint16_t>,
 };

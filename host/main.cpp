@@ -9,6 +9,7 @@
 
 #include "emulator/driver_session.h"
 #include "host/band_image.h"
+#include "host/decoders/decoders.h"
 #include "host/job_runner.h"
 #include "host/page_file.h"
 
@@ -21,13 +22,15 @@ void usage() {
                  "  --spool-dir DIR: the directory that stands for drive C: (default: a\n"
                  "  temporary one); the files the module leaves there are listed at the end.\n"
                  "  --page-images: a raster module's pages as its band buffer held them,\n"
-                 "  one PREFIX-N.pbm (one plane) or .ppm (four inks) per rendering.\n";
+                 "  one PREFIX-N.pbm (one plane) or .ppm (four inks) per rendering.\n"
+                 "  --printed PREFIX: a raster printer's stream decoded back into the dots\n"
+                 "  the printer puts on paper, one PREFIX-N.ppm per page.\n";
 }
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string module, pages, output, images_prefix, map_path;
-    std::string spool_dir;
+    std::string spool_dir, printed_prefix;
     uint16_t paragraph = 0;
     std::vector<host::Option> extra;
     for (int i = 1; i < argc; ++i) {
@@ -47,6 +50,8 @@ int main(int argc, char** argv) {
             images_prefix = argv[++i];
         } else if (a == "--map" && i + 1 < argc) {
             map_path = argv[++i];
+        } else if (a == "--printed" && i + 1 < argc) {
+            printed_prefix = argv[++i];
         } else if (a == "--spool-dir" && i + 1 < argc) {
             spool_dir = argv[++i];
         } else if (a == "--paragraph" && i + 1 < argc) {
@@ -87,6 +92,20 @@ int main(int argc, char** argv) {
                 page.write(path);
             }
             std::cout << capture->pages().size() << " page image(s) " << images_prefix << "-N\n";
+        }
+        if (!printed_prefix.empty()) {
+            std::string name = module.substr(module.find_last_of('/') + 1);
+            name = name.substr(0, name.find('.'));
+            const auto dialect = decoders::dialect_of_deliverable(name);
+            if (!dialect) throw std::runtime_error(name + " is not a raster printer module: nothing to decode");
+            const decoders::PrintedJob printed = decoders::decode(*dialect, result.stream);
+            for (size_t i = 0; i < printed.pages.size(); ++i) {
+                const decoders::PrintedPage& page = printed.pages[i];
+                const int x_dpi = page.x_units_per_inch ? page.x_units_per_inch : 1;
+                const int y_dpi = page.y_units_per_inch ? page.y_units_per_inch : 1;
+                decoders::write_ppm(page.to_image(x_dpi, y_dpi), printed_prefix + "-" + std::to_string(i + 1) + ".ppm");
+            }
+            std::cout << printed.pages.size() << " printed page(s) " << printed_prefix << "-N.ppm\n";
         }
         // Written only once the whole job has run, so a failure leaves no half file.
         std::ofstream out(output, std::ios::binary);

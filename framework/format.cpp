@@ -134,7 +134,7 @@ void format_output_words(FarPtr<const char> format, FarPtr<const uint16_t> args_
         for (;;) {
             c = format.get();
             format = format + 1;
-            if (c == 0) return;  // an unfinished specification prints nothing
+            if (c == 0) return;  // an unfinished conversion prints nothing
             if (c >= '0' && c <= '9') {
                 number = (uint16_t)(number * 10 + (c - '0'));
             } else if (c == '*') {

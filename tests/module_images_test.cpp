@@ -88,6 +88,22 @@ TEST_P(ModuleImage, CarriesItsChannelParams) {
     EXPECT_EQ(image.word_at(at + 4), d.channel_ticks);
 }
 
+// What the host's channel receives at open: the module's ChannelParams with the
+// speed bits of a module left at its default speed.
+TEST_P(ModuleImage, OpenHandsTheChannelItsParams) {
+    const Deliverable& d = GetParam();
+    DriverSession s(image);
+    s.open();
+    const auto& calls = s.channel().calls();
+    if (calls.empty()) GTEST_SKIP() << d.name << " has no driver_open of its own yet";
+    const bool no_speed_bits = d.name.rfind("threepass", 0) == 0 || d.name.rfind("cmyk-", 0) == 0 ||
+                               d.name == "hpgl" || d.name == "pcl5";
+    EXPECT_EQ(calls[0].kind, emu::ChannelCall::open);
+    EXPECT_EQ(calls[0].params[0], d.channel_kind);
+    EXPECT_EQ(calls[0].params[1], no_speed_bits ? 0x0600 : 0x060C);
+    EXPECT_EQ(calls[0].params[2], d.channel_ticks);
+}
+
 // The same calls give the same results wherever the module is loaded, and only
 // the relocated words differ between two loads.
 TEST_P(ModuleImage, LoadsAtAnyParagraph) {

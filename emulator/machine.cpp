@@ -78,6 +78,8 @@ Machine::Machine() {
     check(uc_hook_add(uc_, &h, UC_HOOK_MEM_READ_UNMAPPED | UC_HOOK_MEM_WRITE_UNMAPPED | UC_HOOK_MEM_FETCH_UNMAPPED,
                       (void*)&Machine::hook_unmapped, this, 1, 0),
           "hook unmapped");
+    check(uc_hook_add(uc_, &h, UC_HOOK_MEM_WRITE_PROT, (void*)&Machine::hook_protected, this, 1, 0),
+          "hook protected");
     check(uc_hook_add(uc_, &h, UC_HOOK_INSN, (void*)&Machine::hook_in, this, 1, 0, UC_X86_INS_IN), "hook in");
     check(uc_hook_add(uc_, &h, UC_HOOK_INSN, (void*)&Machine::hook_out, this, 1, 0, UC_X86_INS_OUT), "hook out");
     check(uc_hook_add(uc_, &h, UC_HOOK_INSN_INVALID, (void*)&Machine::hook_invalid, this, 1, 0), "hook invalid");
@@ -90,13 +92,27 @@ Machine::~Machine() {
     delete counter_;
 }
 
-void Machine::map(uint32_t base, uint32_t size, const std::string& name) {
+void Machine::map(uint32_t base, uint32_t size, const std::string& name, bool writable) {
     uint32_t start = base & ~(PAGE - 1);
     uint32_t end = (base + size + PAGE - 1) & ~(PAGE - 1);
     for (uint32_t page = start; page < end; page += PAGE) {
         if (is_mapped(page)) continue;
-        check(uc_mem_map(uc_, page, PAGE, UC_PROT_ALL), ("map " + name).c_str());
+        check(uc_mem_map(uc_, page, PAGE, writable ? UC_PROT_ALL : UC_PROT_READ | UC_PROT_EXEC),
+              ("map " + name).c_str());
         regions_.push_back({page, PAGE, name});
+    }
+}
+
+void Machine::unmap(uint32_t base, uint32_t size) {
+    uint32_t start = base & ~(PAGE - 1);
+    uint32_t end = (base + size + PAGE - 1) & ~(PAGE - 1);
+    for (auto it = regions_.begin(); it != regions_.end();) {
+        if (it->base >= start && it->base < end) {
+            check(uc_mem_unmap(uc_, it->base, it->size), "unmap");
+            it = regions_.erase(it);
+        } else {
+            ++it;
+        }
     }
 }
 
@@ -187,6 +203,13 @@ bool Machine::hook_unmapped(uc_struct*, int type, uint64_t address, int size, in
     Machine* m = static_cast<Machine*>(self);
     const char* kind = type == UC_MEM_WRITE_UNMAPPED ? "write" : type == UC_MEM_FETCH_UNMAPPED ? "fetch" : "read";
     m->stop_with(std::string("stray memory ") + kind + " of " + std::to_string(size) + " bytes at " +
+                 hex(uint32_t(address), 5) + " from " + m->where());
+    return false;
+}
+
+bool Machine::hook_protected(uc_struct*, int, uint64_t address, int size, int64_t, void* self) {
+    Machine* m = static_cast<Machine*>(self);
+    m->stop_with("stray memory write of " + std::to_string(size) + " bytes to read-only memory at " +
                  hex(uint32_t(address), 5) + " from " + m->where());
     return false;
 }

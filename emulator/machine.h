@@ -28,8 +28,10 @@ public:
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 
-    // Maps [base, base + size) rounded out to whole 4 KB pages, zero-filled.
-    void map(uint32_t base, uint32_t size, const std::string& name);
+    // Maps [base, base + size) rounded out to whole 4 KB pages, zero-filled;
+    // pages already mapped stay as they are.
+    void map(uint32_t base, uint32_t size, const std::string& name, bool writable = true);
+    void unmap(uint32_t base, uint32_t size);
     bool is_mapped(uint32_t address) const;
 
     void write(uint32_t address, const void* data, size_t size);
@@ -75,6 +77,7 @@ private:
     };
     static void hook_interrupt(uc_struct* uc, uint32_t number, void* self);
     static bool hook_unmapped(uc_struct* uc, int type, uint64_t address, int size, int64_t value, void* self);
+    static bool hook_protected(uc_struct* uc, int type, uint64_t address, int size, int64_t value, void* self);
     static uint32_t hook_in(uc_struct* uc, uint32_t port, int size, void* self);
     static void hook_out(uc_struct* uc, uint32_t port, int size, uint32_t value, void* self);
     static bool hook_invalid(uc_struct* uc, void* self);

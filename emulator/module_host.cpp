@@ -25,8 +25,10 @@ ModuleHost::ModuleHost(const MzImage& image, uint16_t paragraph) : image_(image)
     if (base < LOWEST_MODULE_ADDRESS || base + bytes > MODULE_AREA_END)
         throw std::runtime_error("module does not fit at paragraph " + hex4(paragraph_));
 
-    machine_.map(linear(HOST_SEGMENT, 0), 0x10000, "host data");
-    machine_.map(linear(HOST_STACK_SEGMENT, 0), 0x10000, "host stack");
+    // The host's own memory: its call trampoline (read-only to the module) and
+    // the page of its stack that holds the argument words.
+    machine_.map(linear(HOST_SEGMENT, 0), HOST_HEAP_START, "host code", false);
+    machine_.map(linear(HOST_STACK_SEGMENT, HOST_STACK_TOP) - 1, 1, "host stack");
     machine_.map(base, bytes, "module");
 
     // The image, relocated for its paragraph; the allocation behind it is zero.
@@ -43,9 +45,16 @@ ModuleHost::ModuleHost(const MzImage& image, uint16_t paragraph) : image_(image)
     machine_.write(linear(HOST_SEGMENT, TRAMPOLINE), trampoline, sizeof trampoline);
 }
 
+void ModuleHost::reset_buffers() {
+    if (heap_next_ > HOST_HEAP_START)
+        machine_.unmap(linear(HOST_SEGMENT, HOST_HEAP_START), heap_next_ - HOST_HEAP_START);
+    heap_next_ = HOST_HEAP_START;
+}
+
 HostBuffer ModuleHost::allocate(uint32_t size) {
     if (heap_next_ + size > HOST_STACK_TOP) throw std::runtime_error("host buffers exhausted");
     HostBuffer b{HOST_SEGMENT, uint16_t(heap_next_), size};
+    machine_.map(b.linear(), size ? size : 1, "host buffer");
     std::vector<uint8_t> zero(size, 0);
     if (size) machine_.write(b.linear(), zero.data(), size);
     heap_next_ = (heap_next_ + size + 1) & ~1u;

@@ -17,7 +17,7 @@ namespace emu {
 inline constexpr uint16_t HOST_SEGMENT = 0x0100;
 inline constexpr uint16_t HOST_STACK_SEGMENT = 0x1100;
 inline constexpr uint16_t HOST_STACK_TOP = 0xFF00;
-inline constexpr uint16_t HOST_HEAP_START = 0x0100;  // host buffers, after the call trampoline
+inline constexpr uint16_t HOST_HEAP_START = 0x1000;  // host buffers, in pages after the trampoline's
 inline constexpr uint32_t LOWEST_MODULE_ADDRESS = 0x21000;
 inline constexpr uint32_t MODULE_AREA_END = 0xA0000;
 
@@ -45,12 +45,13 @@ public:
     // returns AX. Throws EmulationFault on a fault or a broken contract.
     uint16_t call(uint16_t number, const std::vector<uint16_t>& words);
 
-    // Host buffers for arguments (strings, point lists, rows, out-pointer). Each
-    // run of calls may reuse them; reset_buffers() frees them all.
+    // Host buffers for arguments (strings, point lists, rows, out-pointer). Only
+    // the pages of live buffers are mapped, so a module that reaches past them,
+    // or keeps a host pointer after reset_buffers() freed it, faults.
     HostBuffer allocate(uint32_t size);
     HostBuffer put(const std::vector<uint8_t>& bytes);
     HostBuffer put_string(const std::string& text);
-    void reset_buffers() { heap_next_ = HOST_HEAP_START; }
+    void reset_buffers();
 
     // The host SS:SP the module must be on inside the channel handler.
     uint16_t stack_pointer_at_entry() const { return entry_sp_; }

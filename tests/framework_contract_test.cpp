@@ -118,14 +118,25 @@ TEST(FrameworkContract, FarPointersReachHostMemoryAndFarSegments) {
 }
 
 TEST(FrameworkContract, StrayAccessNamesTheSlotAndAddress) {
-    DriverSession s(FIXTURE);
-    try {
-        s.set_option(101, 0);
-        FAIL() << "no fault";
-    } catch (const EmulationFault& e) {
-        const std::string m = e.what();
-        EXPECT_NE(m.find("slot 6"), std::string::npos) << m;
-        EXPECT_NE(m.find("stray memory write"), std::string::npos) << m;
+    struct Case {
+        uint16_t option, value;
+        const char* what;
+    };
+    const Case cases[] = {
+        {101, 0, "stray memory write"},              // past the module's data segment
+        {103, 0x0002, "read-only memory at 01002"},  // the host's call trampoline
+        {103, 0x3000, "stray memory write"},         // a host page holding no buffer
+    };
+    for (const Case& c : cases) {
+        DriverSession s(FIXTURE);
+        try {
+            s.set_option(c.option, c.value);
+            ADD_FAILURE() << "no fault for option " << c.option;
+        } catch (const EmulationFault& e) {
+            const std::string m = e.what();
+            EXPECT_NE(m.find("slot 6"), std::string::npos) << m;
+            EXPECT_NE(m.find(c.what), std::string::npos) << m;
+        }
     }
 }
 

@@ -125,6 +125,9 @@ const MalformedCase MALFORMED_CASES[] = {
     {"escp24_has_no_esc_k", Dialect::escp24, Bytes{0x1b, 'K', 1, 0, 0x80}, 1},
     {"escp9_colour_off_the_ribbon", Dialect::escp9, text("\x1br\x03"), 2},
     {"escp9_stray_text", Dialect::escp9, text("\rA"), 1},
+    // The 00 00 00 strip trailer and the digit colour form belong to one printer each.
+    {"escp9_has_no_strip_trailer", Dialect::escp9, Bytes{0x1b, 'K', 1, 0, 0x80, '\r', 0x00, '\n'}, 6},
+    {"escp24_has_no_digit_colour", Dialect::escp24, text("\x1br1"), 2},
     {"ibm24_partial_column", Dialect::ibm24, Bytes{0x1b, '[', 'g', 3, 0, 0x0B, 1, 2}, 6},
     {"etx7_bit_7_in_a_column", Dialect::etx7, Bytes{0x1b, 'R', 0x03, 0x01, 0x80}, 4},
     {"etx7_unknown_etx_sequence", Dialect::etx7, Bytes{0x1b, 'R', 0x03, 0x03, 0x05}, 4},

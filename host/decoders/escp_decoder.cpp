@@ -20,16 +20,17 @@ struct EscpPrinter {
     int x_units, y_units;  // per inch
     int esc3_units;        // ESC 3 n feeds n / esc3_units inch
     int pin_pitch_8;       // y units between the pins of an 8-dot column
-    bool nine_pin;         // ESC A, ESC 0, ESC J and the letter graphics commands
+    bool nine_pin;         // ESC A, ESC 0, ESC J, the letter graphics commands and ESC r digits
+    bool nul_ignored;      // the 24-pin strip trailer 00 00 00; no 9-pin stream has a loose NUL
     std::vector<GraphicsMode> star_modes;    // ESC * m
     std::vector<GraphicsMode> letter_modes;  // ESC K / L / Z
 };
 
-const EscpPrinter ESCP24 = {360, 180, 180, 3, false,
+const EscpPrinter ESCP24 = {360, 180, 180, 3, false, true,
                             {{0x00, 60, false}, {0x21, 120, true}, {0x26, 90, true}, {0x27, 180, true},
                              {0x28, 360, true}},
                             {}};
-const EscpPrinter ESCP9 = {240, 216, 216, 3, true, {}, {{'K', 60, false}, {'L', 120, false}, {'Z', 240, false}}};
+const EscpPrinter ESCP9 = {240, 216, 216, 3, true, false, {}, {{'K', 60, false}, {'L', 120, false}, {'Z', 240, false}}};
 
 uint8_t ink_of_colour_byte(uint8_t c) {
     switch (c) {
@@ -65,7 +66,9 @@ PrintedJob decode_escp(const EscpPrinter& p, const std::vector<uint8_t>& stream)
     while (!in.done()) {
         const uint8_t b = in.next("a command");
         switch (b) {
-            case 0x00: continue;  // NUL: the printer ignores it
+            case 0x00:
+                if (!p.nul_ignored) in.fail_last("byte outside any command");
+                continue;
             case '\r': head.carriage_return(); continue;
             case '\n': head.feed(line_spacing); continue;
             case 0x0C: head.form_feed(); continue;
@@ -79,7 +82,7 @@ PrintedJob decode_escp(const EscpPrinter& p, const std::vector<uint8_t>& stream)
             line_spacing = p.y_units / 6;
         } else if (c == 'r') {
             uint8_t colour = in.next("ESC r");
-            if (colour >= '0' && colour <= '6') colour = uint8_t(colour - '0');
+            if (p.nine_pin && colour >= '0' && colour <= '6') colour = uint8_t(colour - '0');
             const uint8_t ink = ink_of_colour_byte(colour);
             if (ink == 0) in.fail_last("ribbon colour not on the ribbon");
             head.ink = ink;

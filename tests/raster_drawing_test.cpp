@@ -143,6 +143,18 @@ TEST(RasterHalftone, RandomPairsHoldTheExactDotCount) {
     EXPECT_TRUE(differ) << "the masks are drawn afresh";
 }
 
+// The first masks of a load, worked from the seed 0x7265 and the increment
+// 0x9248: the states 0xA095, 0xA65B, 0x6714, 0x9F2B give bits 9, 5, 1, 2. Grey
+// 250 is level 250, one dot in 16; each mask's low byte goes first.
+TEST(RasterHalftone, RandomMasksFromTheSeed) {
+    RasterModule m("escp9-wide", {{4, 1}});
+    const int16_t top = m.info().band_top;
+    m.colour(250, 250, 250);
+    m.s.draw_span(0, 63, top);
+    const uint8_t expected[8] = {0x00, 0x02, 0x20, 0x00, 0x02, 0x00, 0x04, 0x00};
+    for (int col = 0; col < 8; ++col) EXPECT_EQ(m.byte(K, 0, col), expected[col]) << "byte " << col;
+}
+
 // The first black span of a job in a mode whose ramp starts at 112 prints level
 // 112 (index 7); a later job in mode 0 prints solid black, not the cached level.
 TEST(RasterHalftone, LevelCacheStartsAfreshAtEveryOpen) {

@@ -5,6 +5,7 @@
 #include "deliverables.h"
 #include "emulator/driver_session.h"
 #include "raster_profiles.h"
+#include "raster_test_support.h"
 
 namespace {
 using emu::DriverSession;
@@ -117,6 +118,27 @@ TEST(RasterGeometryExamples, PrintedCases) {
         EXPECT_EQ(i.aspect_y, c.aspect_y);
         EXPECT_EQ(i.resolution_scale, c.scale);
         EXPECT_EQ(i.tone_steps, c.tone_steps);
+    }
+}
+
+// The tone ramp's products wrap to negative 16-bit values from 32768 on, which
+// rounds the upper half up: entry 129 of the ramp from 0 is 129, not 128.
+TEST(RasterToneTable, EntriesOfTheRampsFrom0And112) {
+    struct Case {
+        uint16_t mode;  // escp9colour-wide: ramp low 0 in mode 0, 112 in mode 2
+        std::vector<std::pair<int, int>> entries;  // colour value, level
+    };
+    std::vector<std::pair<int, int>> from_0 = {{0, 0},     {127, 126}, {128, 127}, {129, 129},
+                                               {130, 130}, {254, 254}, {255, 255}};
+    for (int i = 1; i <= 17; ++i) from_0.push_back({i, 16});
+    const Case cases[] = {{0, from_0}, {2, {{0, 112}, {1, 112}, {2, 113}, {3, 113}, {254, 254}, {255, 255}}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        RasterModule m("escp9colour-wide", {{2, c.mode}});
+        const uint32_t table = emu::linear(m.s.host().data_segment(), m.map.at("TONE_TABLE").segment_offset);
+        const std::vector<uint8_t> levels = m.s.machine().read(table, 256);
+        for (const auto& [value, level] : c.entries) EXPECT_EQ(levels[size_t(value)], level) << "entry " << value;
+        for (int i = 1; i < 256; ++i) ASSERT_GE(levels[size_t(i)], levels[size_t(i - 1)]) << "non-decreasing at " << i;
     }
 }
 

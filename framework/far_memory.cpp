@@ -25,7 +25,8 @@ void far_string_append(FarPtr<char> destination, FarPtr<const char> source) {
 // at a time from the lowest address, so an overlapping copy one byte up repeats
 // the first byte, as callers that fill with it expect.
 void far_copy(FarPtr<const uint8_t> source, FarPtr<uint8_t> destination, uint16_t count) {
-    // 32-bit registers: the string instructions here address through ESI, EDI, ECX.
+    // The string instruction addresses through SI, DI and CX (16-bit addressing),
+    // so offsets wrap inside their segments; the 32-bit variables only hold them.
     uint32_t si = source.offset, di = destination.offset, cx = count;
     asm volatile(
         "pushw %%ds\n\t"

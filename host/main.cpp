@@ -99,11 +99,21 @@ int main(int argc, char** argv) {
             const auto dialect = decoders::dialect_of_deliverable(name);
             if (!dialect) throw std::runtime_error(name + " is not a raster printer module: nothing to decode");
             const decoders::PrintedJob printed = decoders::decode(*dialect, result.stream);
+            // One image pixel a printed dot: the module's resolution follows from
+            // what it published (resolution_scale = x dpi / 30, and the aspect).
+            const DriverInfo info = session.info();
+            const int x_dpi = info.resolution_scale * 30;
+            const int y_dpi = info.aspect_x > 0 ? x_dpi * info.aspect_y / info.aspect_x : x_dpi;
             for (size_t i = 0; i < printed.pages.size(); ++i) {
                 const decoders::PrintedPage& page = printed.pages[i];
-                const int x_dpi = page.x_units_per_inch ? page.x_units_per_inch : 1;
-                const int y_dpi = page.y_units_per_inch ? page.y_units_per_inch : 1;
-                decoders::write_ppm(page.to_image(x_dpi, y_dpi), printed_prefix + "-" + std::to_string(i + 1) + ".ppm");
+                decoders::PageImage image;
+                try {
+                    image = page.to_image(x_dpi, y_dpi);
+                } catch (const std::runtime_error&) {  // dots off that grid: show the printer's own units
+                    image = page.to_image(page.x_units_per_inch ? page.x_units_per_inch : 1,
+                                          page.y_units_per_inch ? page.y_units_per_inch : 1);
+                }
+                decoders::write_ppm(image, printed_prefix + "-" + std::to_string(i + 1) + ".ppm");
             }
             std::cout << printed.pages.size() << " printed page(s) " << printed_prefix << "-N.ppm\n";
         }

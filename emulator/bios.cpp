@@ -15,7 +15,7 @@ BiosClock::BiosClock(Machine& m) {
 
 void BiosClock::advance() {
     ++readings_;
-    if (++partial_ < reads_per_tick_) return;
+    if (++partial_ < READS_PER_TICK) return;
     partial_ = 0;
     if (++ticks_ >= TICKS_PER_DAY) {
         ticks_ = 0;

@@ -9,14 +9,13 @@
 namespace emu {
 
 // INT 1Ah function 0. The clock is simulated: it moves on by one tick every
-// `reads_per_tick` readings, so every wait ends and runs are repeatable.
+// READS_PER_TICK readings, so every wait ends and runs are repeatable.
 class BiosClock {
 public:
     static constexpr uint32_t TICKS_PER_DAY = 0x1800B0;
     explicit BiosClock(Machine& m);
     void set(uint32_t ticks) { ticks_ = ticks % TICKS_PER_DAY; }
     uint32_t ticks() const { return ticks_; }
-    void set_reads_per_tick(uint32_t n) { reads_per_tick_ = n ? n : 1; }
     uint64_t readings() const { return readings_; }
     bool midnight_pending() const { return midnight_; }
     // As if midnight had just passed (or, false, as if someone took the flag).
@@ -27,7 +26,7 @@ public:
 private:
     void advance();
     uint32_t ticks_ = 0x10000 - 100;  // near a 16-bit boundary of the count by default
-    uint32_t reads_per_tick_ = 4;
+    static constexpr uint32_t READS_PER_TICK = 4;
     uint32_t partial_ = 0;
     uint64_t readings_ = 0;
     bool midnight_ = false;

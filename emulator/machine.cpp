@@ -256,7 +256,6 @@ void Machine::run_until(uint32_t stop, uint64_t budget, const std::string& what)
     counter_->c.over = false;
     const uint32_t start = linear(uint16_t(reg(Reg::cs)), uint16_t(reg(Reg::ip)));
     uc_err e = uc_emu_start(uc_, start, stop, 0, 0);
-    last_instructions_ = counter_->c.blocks;
     std::string message = pending_fault_;
     if (message.empty() && counter_->c.over)
         message = "ran past its budget of " + std::to_string(budget) + " basic blocks, at " + where();

@@ -66,8 +66,6 @@ public:
     // Stops the current run with a fault from inside a handler.
     [[noreturn]] void fault(const std::string& message);
 
-    // Basic blocks the last run executed: the unit of the budget.
-    uint64_t blocks_last_run() const { return last_instructions_; }
     struct BlockCounterBox;
 
 private:
@@ -90,7 +88,6 @@ private:
     std::map<uint16_t, PortIn> port_in_;
     std::map<uint16_t, PortOut> port_out_;
     std::string pending_fault_;
-    uint64_t last_instructions_ = 0;
     BlockCounterBox* counter_ = nullptr;
 };
 

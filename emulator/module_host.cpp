@@ -52,7 +52,8 @@ void ModuleHost::reset_buffers() {
 }
 
 HostBuffer ModuleHost::allocate(uint32_t size) {
-    if (heap_next_ + size > HOST_STACK_TOP) throw std::runtime_error("host buffers exhausted");
+    if (heap_next_ + size > 0x10000)  // the end of the host data segment
+        throw std::runtime_error("host buffers exhausted");
     HostBuffer b{HOST_SEGMENT, uint16_t(heap_next_), size};
     machine_.map(b.linear(), size ? size : 1, "host buffer");
     std::vector<uint8_t> zero(size, 0);
@@ -95,15 +96,7 @@ uint16_t ModuleHost::call(uint16_t number, const std::vector<uint16_t>& words) {
     m.set_reg(Reg::ip, TRAMPOLINE);
 
     entry_sp_ = uint16_t(sp - 4);
-    in_call_ = true;
-    current_slot_ = number;
-    try {
-        m.run_until(linear(HOST_SEGMENT, TRAMPOLINE + 5), budget_, what);
-    } catch (...) {
-        in_call_ = false;
-        throw;
-    }
-    in_call_ = false;
+    m.run_until(linear(HOST_SEGMENT, TRAMPOLINE + 5), budget_, what);
 
     std::string broken;
     auto expect = [&](const char* name, uint32_t got, uint32_t want) {

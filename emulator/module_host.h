@@ -55,8 +55,6 @@ public:
 
     // The host SS:SP the module must be on inside the channel handler.
     uint16_t stack_pointer_at_entry() const { return entry_sp_; }
-    bool in_call() const { return in_call_; }
-    uint16_t current_slot() const { return current_slot_; }
 
     // Basic blocks that one call may run before it is judged a runaway.
     void set_budget(uint64_t blocks) { budget_ = blocks; }
@@ -67,8 +65,6 @@ private:
     uint16_t paragraph_ = 0;
     uint32_t heap_next_ = HOST_HEAP_START;
     uint16_t entry_sp_ = 0;
-    bool in_call_ = false;
-    uint16_t current_slot_ = 0;
     uint64_t budget_ = 400'000'000;
 };
 

@@ -41,7 +41,6 @@ template <class T> struct FarPtr {
         load_fs(segment);
         return (FsRef<T>*)(uintptr_t)offset;
     }
-    FsRef<T>* fs_same_segment() const { return (FsRef<T>*)(uintptr_t)offset; }
     GsRef<T>* gs() const {
         load_gs(segment);
         return (GsRef<T>*)(uintptr_t)offset;

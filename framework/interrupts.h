@@ -12,8 +12,6 @@ inline constexpr uint16_t ZERO_FLAG = 0x0040;
 extern "C" {
 extern InterruptRegisters interrupt_regs;
 void interrupt_2f_on_host_stack();
-void interrupt_10();
-void interrupt_14();
 void interrupt_16();
 void interrupt_1a();
 void interrupt_21();

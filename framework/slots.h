@@ -53,14 +53,7 @@ template <class... A> struct Offsets {
 template <class T, T... I> struct Seq {};
 
 template <auto Fn, class R, class... A, int... I> uint16_t call_with(Seq<int, I...>) {
-    if constexpr (sizeof...(A) == 0) {
-        if constexpr (__is_same(R, void)) {
-            Fn();
-            return 0;
-        } else {
-            return (uint16_t)Fn();
-        }
-    } else if constexpr (__is_same(R, void)) {
+    if constexpr (__is_same(R, void)) {
         Fn(Arg<A>::take(slot_args + Offsets<A...>::at(I))...);
         return 0;
     } else {
@@ -121,7 +114,6 @@ template <DefaultRoutine D> inline void* default_routine_of() {
     __attribute__((section(".slot_table"))) uint32_t slot_table[COUNT] = {                     \
         SLOT_ENTRY_LIST_##COUNT(HANDLERS, DEFAULT)};                                           \
     uint32_t default_routine_address = SLOT_DEFAULT_(DEFAULT);                                 \
-    uint16_t slot_count = COUNT;                                                               \
     }
 
 #define SLOT_DEFAULT_(DEFAULT) ((uint32_t)(uintptr_t)slot_detail::default_routine_of<DEFAULT>())

@@ -8,6 +8,7 @@
 
 #include "emulator/driver_session.h"
 #include "page_file.h"
+#include "page_program.h"
 
 namespace host {
 
@@ -38,15 +39,10 @@ public:
     void run_page(const PageFile& job, int index, JobResult& result);
 
 private:
-    void draw(const PageFile& job, const Command& c, int16_t band_top, int16_t band_bottom, bool banded);
-    void send_image(const Picture& p, const Command& c, int16_t band_top, int16_t band_bottom, bool banded);
+    void execute(const HostStep& step, bool banded, int16_t band_top, int16_t band_bottom);
     emu::DriverSession& session_;
     int max_passes_ = 100000;
     std::function<void()> band_drawn_;
 };
-
-// Image rows in the module's row_format (0: RGB bytes; 1: one bit per pixel,
-// 1 = light; 2: three one-bit planes R, G, B), one vector per image_row call.
-std::vector<std::vector<uint8_t>> image_rows_for(const Picture& p, int row, uint8_t row_format);
 
 }  // namespace host

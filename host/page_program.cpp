@@ -1,0 +1,139 @@
+#include "page_program.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "framework/driver_interface.h"
+
+namespace host {
+
+std::vector<std::vector<uint8_t>> image_rows_for(const Picture& p, int row, uint8_t row_format) {
+    const uint8_t* px = p.rgb.data() + size_t(row) * p.width * 3;
+    if (row_format == 0) return {std::vector<uint8_t>(px, px + size_t(p.width) * 3)};
+    auto plane = [&](auto light) {
+        std::vector<uint8_t> bits((p.width + 7) / 8, 0);
+        for (int x = 0; x < p.width; ++x)
+            if (light(px + 3 * x)) bits[x / 8] |= uint8_t(0x80 >> (x % 8));
+        return bits;
+    };
+    if (row_format == 1)
+        return {plane([](const uint8_t* c) { return (c[0] * 299 + c[1] * 587 + c[2] * 114) / 1000 >= 128; })};
+    std::vector<std::vector<uint8_t>> planes;
+    for (int k = 0; k < 3; ++k) planes.push_back(plane([k](const uint8_t* c) { return c[k] >= 128; }));
+    return planes;
+}
+
+RowRange rows_in_band(const HostStep& image, bool banded, int16_t band_top, int16_t band_bottom) {
+    RowRange r{0, image.rows - 1};  // picture rows, top first; row k lies at y - k
+    if (banded) {
+        r.first = std::max(r.first, image.y - band_top);
+        r.last = std::min(r.last, image.y - band_bottom);
+    }
+    return r;
+}
+
+namespace {
+uint16_t w(int16_t v) { return uint16_t(v); }
+
+HostStep call(uint8_t slot, std::vector<uint16_t> words) {
+    HostStep s;
+    s.slot = slot;
+    s.words = std::move(words);
+    return s;
+}
+
+HostStep field(size_t offset, uint8_t size, uint16_t value) {
+    HostStep s;
+    s.kind = HostStep::info_write;
+    s.offset = uint8_t(offset);
+    s.size = size;
+    s.value = value;
+    return s;
+}
+
+// A point list as the host lays it out: (x, y) word pairs.
+HostStep with_points(uint8_t slot, const std::vector<int16_t>& a, std::vector<uint16_t> words, int data_word) {
+    HostStep s = call(slot, std::move(words));
+    s.data_word = data_word;
+    for (size_t i = 0; i + 1 < a.size(); i += 2)
+        for (int16_t v : {a[i], a[i + 1]}) {
+            s.data.push_back(uint8_t(v));
+            s.data.push_back(uint8_t(uint16_t(v) >> 8));
+        }
+    return s;
+}
+
+HostStep picture_step(const Picture& p, const Command& c, uint8_t row_format) {
+    HostStep s;
+    s.kind = HostStep::image;
+    s.x = c.args[0];
+    s.y = c.args[1];
+    s.width = int16_t(p.width);
+    s.rows = int16_t(p.height);
+    s.dest_w = c.args.size() > 2 ? c.args[2] : int16_t(p.width);
+    s.dest_h = c.args.size() > 3 ? c.args[3] : int16_t(p.height);
+    for (int row = 0; row < p.height; ++row) {
+        const auto parts = image_rows_for(p, row, row_format);
+        s.parts = uint8_t(parts.size());
+        s.part_bytes = uint16_t(parts.front().size());
+        for (const auto& part : parts) s.row_data.insert(s.row_data.end(), part.begin(), part.end());
+    }
+    return s;
+}
+}  // namespace
+
+std::vector<HostStep> compile_page(const PageFile& job, const Page& page, const ModuleView& module) {
+    std::vector<HostStep> steps;
+    const bool banded = module.has_info;
+    for (const Command& c : page.commands) {
+        const std::vector<int16_t>& a = c.args;
+        auto arg = [&](size_t i, int16_t fallback = 0) { return i < a.size() ? a[i] : fallback; };
+        const uint16_t count = uint16_t(a.size() / 2);
+        switch (c.kind) {
+            case Command::colour:
+            case Command::grey:
+                if (banded) {
+                    const bool grey = c.kind == Command::grey;
+                    steps.push_back(field(offsetof(DriverInfo, colour_red), 1, uint8_t(a[0])));
+                    steps.push_back(field(offsetof(DriverInfo, colour_green), 1, uint8_t(grey ? a[0] : a[1])));
+                    steps.push_back(field(offsetof(DriverInfo, colour_blue), 1, uint8_t(grey ? a[0] : a[2])));
+                }
+                break;
+            case Command::index:
+                if (banded) {
+                    steps.push_back(field(offsetof(DriverInfo, colour_index), 2, w(a[0])));
+                    steps.push_back(field(offsetof(DriverInfo, fill_index), 2, w(arg(1, -1))));
+                }
+                break;
+            case Command::style:
+                if (banded) steps.push_back(field(offsetof(DriverInfo, line_style), 1, uint8_t(a[0])));
+                break;
+            case Command::width:
+                if (banded) steps.push_back(field(offsetof(DriverInfo, line_width), 2, w(a[0])));
+                break;
+            case Command::clip: steps.push_back(call(slot::set_clip, {w(a[0]), w(a[1]), w(a[2]), w(a[3])})); break;
+            case Command::span: steps.push_back(call(slot::draw_span, {w(a[0]), w(a[1]), w(a[2])})); break;
+            case Command::rect: steps.push_back(call(slot::fill_rect, {w(a[0]), w(a[1]), w(a[2]), w(a[3])})); break;
+            case Command::path: steps.push_back(call(slot::toggle_path, {})); break;
+            case Command::polyline:
+                steps.push_back(with_points(slot::draw_polyline, a, {count, 0, 0, uint16_t(c.closed ? 1 : 0)}, 1));
+                break;
+            case Command::polygon: steps.push_back(with_points(slot::fill_polygon, a, {count, 0, 0}, 1)); break;
+            case Command::arc:
+                steps.push_back(call(slot::draw_arc, {w(a[0]), w(a[1]), w(a[2]), w(a[3]), w(a[4]), w(a[5]), w(arg(6))}));
+                break;
+            case Command::ellipse:
+                steps.push_back(call(slot::fill_ellipse, {w(a[0]), w(a[1]), w(a[2]), w(a[3]), w(arg(4))}));
+                break;
+            case Command::pie:
+                steps.push_back(call(slot::fill_pie, {w(a[0]), w(a[1]), w(a[2]), w(a[3]), w(a[4]), w(a[5]), w(arg(6))}));
+                break;
+            case Command::image:
+                steps.push_back(picture_step(job.pictures[size_t(c.picture)], c, banded ? module.row_format : 0));
+                break;
+        }
+    }
+    return steps;
+}
+
+}  // namespace host

@@ -1,0 +1,51 @@
+// A page as the host's calls for one pass: the drawing calls, DriverInfo field
+// writes and pictures of a page, worked out once after driver_open. The band loop
+// (here and in the DOS-side host) repeats the steps on every pass; only a
+// picture's rows depend on the band.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "page_file.h"
+
+namespace host {
+
+struct HostStep {
+    enum Kind : uint8_t { call, info_write, image } kind = call;
+    // call: the slot and its argument words; with `data`, the host puts the bytes
+    // in a buffer of its own and passes its far address at words[data_word].
+    uint8_t slot = 0;
+    std::vector<uint16_t> words;
+    int data_word = -1;
+    std::vector<uint8_t> data;
+    // info_write: `size` (1 or 2) bytes of `value` at `offset` in DriverInfo.
+    uint8_t offset = 0, size = 0;
+    uint16_t value = 0;
+    // image: begin_image's x, y (top row), width, rows, destination width and
+    // height; per picture row (top first) `parts` image_row calls of `part_bytes`.
+    int16_t x = 0, y = 0, width = 0, rows = 0, dest_w = 0, dest_h = 0;
+    uint8_t parts = 0;
+    uint16_t part_bytes = 0;
+    std::vector<uint8_t> row_data;  // rows x parts x part_bytes
+};
+
+// What the host knows of the module once it is open.
+struct ModuleView {
+    bool has_info = false;  // the module published DriverInfo: fields are written, images banded
+    uint8_t row_format = 0;
+};
+
+std::vector<HostStep> compile_page(const PageFile& job, const Page& page, const ModuleView& module);
+
+// Image rows in the module's row_format (0: RGB bytes; 1: one bit per pixel,
+// 1 = light; 2: three one-bit planes R, G, B), one vector per image_row call.
+std::vector<std::vector<uint8_t>> image_rows_for(const Picture& p, int row, uint8_t row_format);
+
+// The picture rows (top row 0) that fall inside the band: of a picture the host
+// sends only those; first > last when none do.
+struct RowRange {
+    int first, last;
+};
+RowRange rows_in_band(const HostStep& image, bool banded, int16_t band_top, int16_t band_bottom);
+
+}  // namespace host

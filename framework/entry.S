@@ -15,12 +15,15 @@ module_entry:
 
     .text
 // BX = 4 x slot number, DS = our data, SS:SP the host's stack (return address, then
-// the argument words, first argument lowest).
+// the argument words, first argument lowest). Every implemented slot goes through
+// dispatch_slot (slot_support.cpp), which holds the job guard.
     .globl slot_entry
 slot_entry:
     movzwl %bx, %ebx
-    movl slot_handlers(,%ebx,2), %eax
     movl slot_handlers+4(,%ebx,2), %ecx
+    shrw $2, %bx
+    movw %bx, dispatched_slot
+    movl $dispatch_slot, %eax
     jmp run_slot_handler
 
     .globl default_slot_beep

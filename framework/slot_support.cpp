@@ -1,6 +1,23 @@
 #include "slots.h"
 #include "timer.h"
 
+extern "C" {
+uint16_t dispatched_slot;
+}
+
+namespace {
+bool job_open;  // from a driver_open that returned 0 until driver_close
+}
+
+extern "C" uint16_t dispatch_slot() {
+    const uint16_t number = dispatched_slot;
+    if (!job_open && guarded_outside_job(number)) return answer_outside_job(number);
+    const uint16_t result = slot_handlers[number].call();
+    if (number == slot::driver_open) job_open = result == 0;
+    else if (number == slot::driver_close) job_open = false;
+    return result;
+}
+
 void set_slot(uint16_t number, SlotHandler handler) {
     uint16_t code_segment;
     asm("movw %%cs, %0" : "=r"(code_segment));

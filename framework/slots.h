@@ -2,11 +2,32 @@
 //
 // Every implemented slot's SlotTable entry points at `slot_entry` (entry.S), which
 // switches to the module's own stack, copies the slot's argument words into
-// `slot_args` and calls the C++ handler found in `slot_handlers` by slot number.
-// Unimplemented slots point straight at the module's default routine.
+// `slot_args` and calls `dispatch_slot`, which runs the C++ handler found in
+// `slot_handlers` by slot number. Unimplemented slots point straight at the
+// module's default routine.
+//
+// The job guard lives in `dispatch_slot`, so no kind has to remember it:
+// - A job is open from a successful driver_open until driver_close. A kind's open
+//   reports success by returning 0 (a void handler returns 0); any other result is
+//   its error number and leaves no job open. There is nothing else to declare or
+//   call: whatever handler sits in slot 0, even one installed later by set_slot,
+//   starts the job this way, and whatever handler sits in slot 3 ends it, whatever
+//   it returns.
+// - Outside a job the guarded slots (see `guarded_outside_job`) return at once
+//   without running their handler: begin_band answers 1 (a failed page), every
+//   other guarded slot 0 (end_band: no more bands; driver_close: done; drawing:
+//   nothing drawn). So a handler may rely on what its open set up (channel codes,
+//   buffer segments, page state) and need not test for it.
+// - set_option, set_string_option (the spool directory among them), set_clip and
+//   driver_open always run. A slot whose entry is the default routine never
+//   reaches the dispatch and keeps the default routine's behaviour.
+// - An open that fails after it opened the channel or created files has to undo
+//   that itself before it returns: the host's driver_close will not reach the
+//   kind's close handler.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
+#include "driver_interface.h"
 #include "far_ptr.h"
 
 using SlotFunction = uint16_t (*)();
@@ -79,6 +100,23 @@ struct SlotHandlers {
     constexpr SlotHandler& operator[](int i) { return at[i]; }
     constexpr const SlotHandler& operator[](int i) const { return at[i]; }
 };
+
+// The slots that do nothing outside a job, and what they answer there.
+constexpr bool guarded_outside_job(uint16_t number) {
+    switch (number) {
+    case slot::driver_open:
+    case slot::set_option:
+    case slot::set_string_option:
+    case slot::set_clip: return false;
+    default: return true;
+    }
+}
+constexpr uint16_t answer_outside_job(uint16_t number) { return number == slot::begin_band ? 1 : 0; }
+
+extern "C" {
+extern uint16_t dispatched_slot;  // set by slot_entry for dispatch_slot
+uint16_t dispatch_slot();
+}
 
 // Rewrites one slot at run time (personality switches): the handler, and the
 // SlotTable entry the host's calls go through.

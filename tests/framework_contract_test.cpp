@@ -39,9 +39,10 @@ TEST(FrameworkContract, ChannelRegistersAndOrder) {
     DriverSession s(FIXTURE);
     s.open();
     s.close(0);
+    s.open();
     s.close(7);
     const std::vector<ChannelCall>& c = s.channel().calls();
-    ASSERT_EQ(c.size(), 4u);
+    ASSERT_EQ(c.size(), 6u);
     EXPECT_EQ(c[0].kind, ChannelCall::open);
     EXPECT_EQ(c[0].ax, s.channel().open_code());
     EXPECT_EQ(c[0].cx, 0);
@@ -56,7 +57,7 @@ TEST(FrameworkContract, ChannelRegistersAndOrder) {
     EXPECT_EQ(c[2].kind, ChannelCall::close);
     EXPECT_EQ(c[2].ax, uint16_t(s.channel().write_code() + 1));
     EXPECT_EQ(c[2].bx, 0);
-    EXPECT_EQ(c[3].bx, 7) << "the abort flag passes unchanged";
+    EXPECT_EQ(c[5].bx, 7) << "the abort flag passes unchanged";
 }
 
 TEST(FrameworkContract, ChannelUsesTheHostsFunctionNumbers) {
@@ -115,6 +116,39 @@ TEST(FrameworkContract, FarPointersReachHostMemoryAndFarSegments) {
     EXPECT_EQ(c[0].bytes, (std::vector<uint8_t>{2, 3, 4, 251}));
     EXPECT_NE(c[0].es, s.host().data_segment()) << "the buffer lies in a far segment";
     EXPECT_EQ(c[1].cx, 0) << "a count of 0 is passed on";
+}
+
+// Outside a job (before the first open, after an open that failed, after close)
+// the guarded slots answer at once and send nothing; the configuration slots and
+// the default routine behind unimplemented slots are not touched by the guard.
+TEST(FrameworkContract, JobGuard) {
+    enum Before { never_opened, open_failed, closed };
+    for (Before before : {never_opened, open_failed, closed}) {
+        DriverSession s(FIXTURE);
+        if (before == open_failed) {
+            s.set_option(104, 5);
+            EXPECT_EQ(s.open(), 5);
+        } else if (before == closed) {
+            s.open();
+            s.close(0);
+        }
+        s.channel().clear();
+        EXPECT_EQ(s.begin_band(), 1) << "a failed page, case " << before;
+        EXPECT_EQ(s.end_band(), 0) << "the default routine answers, case " << before;
+        EXPECT_EQ(s.call(10, {1, 2, 3}), 0) << "nothing drawn, case " << before;
+        s.image_row({1, 2, 3, 4});
+        EXPECT_EQ(s.close(0), 0);
+        EXPECT_TRUE(s.channel().calls().empty()) << "case " << before;
+
+        s.set_option(104, 0);
+        s.set_option(1, 5);
+        EXPECT_EQ(s.open(), 0);
+        EXPECT_EQ(s.channel().calls()[0].params[1], 0x0780) << "set_option ran outside the job";
+        s.channel().clear();
+        EXPECT_EQ(s.begin_band(), 0);
+        EXPECT_EQ(s.call(10, {1, 2, 3}), 6) << "the job is open: the handler runs";
+        EXPECT_EQ(s.channel().stream(), words_le({1, 2, 3}));
+    }
 }
 
 TEST(FrameworkContract, StrayAccessNamesTheSlotAndAddress) {

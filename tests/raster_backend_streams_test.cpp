@@ -221,9 +221,10 @@ TEST(Etx7Frame, AbortDuringAPageClosesTheFrame) {
     m.s.channel().clear();
     m.s.close(1);
     EXPECT_EQ(m.s.channel().stream(), (Bytes{0x0C, 0x03, 0x02, 0x0C, 0x18}));
+    m.s.open();
     m.s.channel().clear();
     m.s.close(0);
-    EXPECT_EQ(m.s.channel().stream(), Bytes{0x18});
+    EXPECT_EQ(m.s.channel().stream(), Bytes{0x18}) << "the next job, with no page, ends with the reset alone";
 }
 
 // pcl-copies300 lets the printer make the copies: one command per page, one

@@ -55,8 +55,16 @@ void ps_finish_image() {
     rows_left = 0;
 }
 
+void ps_abandon_image() {
+    rows_left = 0;
+    odd_height = 0;
+}
+
 void ps_begin_image(int16_t x, int16_t y, int16_t width, int16_t rows, int16_t dest_width, int16_t dest_height) {
     ps_finish_image();
+    // An image without samples is not sent: no row of it could be read, and a
+    // negative width would be taken as a huge unsigned one by the rows.
+    if (width <= 0 || rows <= 0) return;
     odd_height = (uint8_t)(rows & 1);
     ps_printf("gsave\r\n%d %d translate %d %d scale\r\n", x, (int16_t)(y - dest_height + 1), dest_width, dest_height);
     ps_printf("/picstr %d string def\r\n", width);

@@ -95,8 +95,13 @@ uint16_t ps_end_band() {
 }
 
 uint16_t ps_close(uint16_t abort) {
-    ps_finish_image();
-    if (abort != 0) ps_write_string("\x03");  // ETX interrupts the printer's job
+    // ETX interrupts the printer's job: rows still owed would only delay it.
+    if (abort != 0) {
+        ps_abandon_image();
+        ps_write_string("\x03");
+    } else {
+        ps_finish_image();
+    }
     channel_close(abort);
     return 0;
 }

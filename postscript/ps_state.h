@@ -20,4 +20,6 @@ extern uint8_t compound_path;  // 0 off, COMPOUND_PATH_ON on
 // Closes what a page left open (an image still owed rows, a compound path), so
 // the page program stays complete.
 void ps_finish_image();
+// Forgets the rows an image still owes, for an abandoned job.
+void ps_abandon_image();
 void ps_finish_compound_path();

@@ -347,6 +347,26 @@ const OperatorCase OPERATORS[] = {
      "{currentfile picstr readhexstring pop} image\r\n0000\r\n0000\r\nFFFF\r\nFFFF\r\ngrestore\r\n"
      "gsave\r\n0 0 translate 1 1 scale\r\n/picstr 1 string def\r\n1 2 8 [1 0 0 -2 0 2]\r\n"
      "{currentfile picstr readhexstring pop} image\r\n"},
+    // An image without samples is not sent and owes no rows: the row after it
+    // and the page end write nothing for it.
+    {"image of width -1", [](Ps& p) {
+         p.s.begin_image({0, 0, -1, 2, 1, 1});
+         p.s.image_row({0, 0, 0});
+         p.s.end_band();
+     },
+     PAGE_END},
+    {"image of width 0", [](Ps& p) {
+         p.s.begin_image({0, 0, 0, 2, 1, 1});
+         p.s.image_row({0, 0, 0});
+         p.s.end_band();
+     },
+     PAGE_END},
+    {"image of 0 rows", [](Ps& p) {
+         p.s.begin_image({0, 0, 1, 0, 1, 1});
+         p.s.image_row({0, 0, 0});
+         p.s.end_band();
+     },
+     PAGE_END},
 };
 
 void PrintTo(const OperatorCase& c, std::ostream* os) { *os << c.name; }
@@ -428,14 +448,18 @@ TEST(PostscriptText, PageEndClosesWhatThePageLeftOpen) {
     }
 }
 
-TEST(PostscriptText, CloseSendsRowsStillOwed) {
+// A normal close completes the image; an aborted one sends the abort byte at
+// once, and the next job owes nothing.
+TEST(PostscriptText, CloseSendsRowsStillOwedUnlessAborted) {
     for (uint16_t abort : {0, 1}) {
         Ps p;
         p.s.begin_band();
         p.s.begin_image({0, 0, 1, 1, 1, 1});
         p.take();
         p.s.close(abort);
-        EXPECT_EQ(p.take(), std::string("FF\r\nFF\r\ngrestore\r\n") + (abort ? "\x03" : ""));
+        EXPECT_EQ(p.take(), abort ? std::string("\x03") : std::string("FF\r\nFF\r\ngrestore\r\n"));
+        p.s.open();
+        EXPECT_EQ(p.in_page([](Ps& q) { q.s.end_band(); }).find("FF"), std::string::npos);
     }
 }
 

@@ -29,6 +29,11 @@ set(RASTER_ENGINE_SOURCES
   raster/image_rows.cpp
   raster/band_loop.cpp)
 
+# The compact band printers' shared pieces: the ordered dither tables (a module
+# keeps only the tables it uses) and the masked byte-span store.
+set(BAND_DITHER_TABLES bandprinters/dither_tables.cpp)
+set(BAND_STORE_SOURCES bandprinters/masked_store.cpp)
+
 # Compiles one source (relative to the project) once, however many modules use it.
 function(module_object source out_var)
   string(MAKE_C_IDENTIFIER ${source} id)

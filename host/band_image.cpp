@@ -36,6 +36,68 @@ RasterBandView read_raster_band(emu::DriverSession& session, const ModuleMap& ma
     return v;
 }
 
+namespace {
+uint32_t data_address(emu::DriverSession& session, const ModuleMap& map, const std::string& symbol) {
+    return emu::linear(session.host().data_segment(), map.at(symbol).segment_offset);
+}
+
+// Band rows as the module's info gives them, checked against the buffer's size.
+int band_rows(const DriverInfo& info, size_t row_bytes, size_t buffer_bytes, const char* module) {
+    const int rows = info.band_top - info.band_bottom + 1;
+    if (rows < 1 || size_t(rows) * row_bytes > buffer_bytes)
+        throw std::runtime_error(std::string(module) + ": the current band is not in its band buffer");
+    return rows;
+}
+}  // namespace
+
+RasterBandView read_pclcolour_band(emu::DriverSession& session, const ModuleMap& map) {
+    constexpr size_t BAND_BYTES = 27000;
+    const emu::Machine& m = session.machine();
+    // PclColourBand: row_bytes, rows, plane_bytes.
+    const uint32_t record = data_address(session, map, "pclcolour_band");
+    const uint16_t row_bytes = m.read16(record), plane_bytes = m.read16(record + 4);
+    const DriverInfo info = session.info();
+    RasterBandView v;
+    v.planes = 4;
+    v.row_bytes = row_bytes;
+    v.band_top = info.band_top;
+    v.band_bottom = info.band_bottom;
+    v.rows = band_rows(info, row_bytes, plane_bytes, "pclcolour");
+    if (size_t(plane_bytes) * 3 > BAND_BYTES) throw std::runtime_error("pclcolour: planes larger than the buffer");
+    const uint32_t buffer = data_address(session, map, "pclcolour_band_buffer");
+    const size_t plane_size = size_t(v.rows) * row_bytes;
+    v.bytes.assign(plane_size, 0);  // no black plane
+    for (int k = 0; k < 3; ++k) {
+        std::vector<uint8_t> plane = m.read(buffer + uint32_t(k) * plane_bytes, plane_size);
+        for (uint8_t& b : plane) b = uint8_t(~b);  // a colour whose light is off takes its ink
+        v.bytes.insert(v.bytes.end(), plane.begin(), plane.end());
+    }
+    return v;
+}
+
+RasterBandView read_pcl5_band(emu::DriverSession& session, const ModuleMap& map) {
+    constexpr int ROW_BYTES = 300, BAND_ROWS = 80;
+    const DriverInfo info = session.info();
+    RasterBandView v;
+    v.planes = 1;
+    v.row_bytes = ROW_BYTES;
+    v.band_top = info.band_top;
+    v.band_bottom = info.band_bottom;
+    v.rows = band_rows(info, ROW_BYTES, size_t(ROW_BYTES) * BAND_ROWS, "pcl5 (its vector personality has no band)");
+    const uint32_t buffer = data_address(session, map, "pcl5_band_buffer");
+    for (int r = v.rows - 1; r >= 0; --r) {  // the buffer's row 0 is the band's bottom
+        std::vector<uint8_t> row = session.machine().read(buffer + uint32_t(r) * ROW_BYTES, ROW_BYTES);
+        v.bytes.insert(v.bytes.end(), row.begin(), row.end());
+    }
+    return v;
+}
+
+RasterBandView read_band_buffer(emu::DriverSession& session, const ModuleMap& map) {
+    if (map.symbols.count("pclcolour_band_buffer")) return read_pclcolour_band(session, map);
+    if (map.symbols.count("pcl5_band_buffer")) return read_pcl5_band(session, map);
+    return read_raster_band(session, map);
+}
+
 void PageCanvas::add_band(const RasterBandView& band) {
     const int width = std::min(width_, band.row_bytes * 8);
     for (int k = 0; k < std::min(planes_, band.planes); ++k)
@@ -76,7 +138,7 @@ void PageCanvas::write(const std::string& path) const {
 }
 
 void BandCapture::band_drawn() {
-    const RasterBandView band = read_raster_band(session_, map_);
+    const RasterBandView band = read_band_buffer(session_, map_);
     const DriverInfo info = session_.info();
     if (band.band_top == info.y_max || pages_.empty())
         pages_.emplace_back(info.x_max + 1, info.y_max + 1, band.planes);

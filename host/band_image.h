@@ -23,6 +23,13 @@ struct RasterBandView {
     }
 };
 RasterBandView read_raster_band(emu::DriverSession& session, const ModuleMap& map);
+// The PCL printers' own buffers in the same view (row 0 = band_top, 1 = ink):
+// pclcolour's three planes of light become the C, M, Y inks of a four-plane view
+// (K empty); pcl5's raster band, stored bottom row first, is turned round.
+RasterBandView read_pclcolour_band(emu::DriverSession& session, const ModuleMap& map);
+RasterBandView read_pcl5_band(emu::DriverSession& session, const ModuleMap& map);
+// Whichever of the above the module's map shows it has.
+RasterBandView read_band_buffer(emu::DriverSession& session, const ModuleMap& map);
 
 // One rendering of a page: dots by plane, page row y_max first.
 class PageCanvas {

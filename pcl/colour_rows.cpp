@@ -1,0 +1,64 @@
+// PCL compression mode 2 (literal groups and runs) of the colour printer's plane
+// rows, built in place in the work area and sent one write per plane row.
+#include "framework/channel.h"
+#include "pclcolour.h"
+
+namespace {
+constexpr uint16_t HEADER_BYTES = 7;  // ESC * b, three digits, the letter
+constexpr uint8_t LONGEST_RUN_FOLLOWERS = 127;  // a run group repeats at most 128 times
+constexpr uint8_t LITERAL_ROOM = 125;  // a literal group this long can still take two bytes
+}  // namespace
+
+void compress_plane_row(const uint8_t* row, uint16_t row_bytes, char letter) {
+    uint8_t* const out = pclcolour_work_area;
+    uint8_t* const payload = out + HEADER_BYTES;
+    uint16_t end = row_bytes;  // trailing zero bytes are not sent
+    while (end > 0 && row[end - 1] == 0) --end;
+
+    uint16_t length = 0;
+    int16_t literal = -1;  // payload index of the open literal group's control byte
+    for (uint16_t i = 0; i < end;) {
+        const uint8_t b = row[i++];
+        uint8_t k = 0;  // bytes that follow and equal b
+        while (k < LONGEST_RUN_FOLLOWERS && i < end && row[i] == b) {
+            ++k;
+            ++i;
+        }
+        if (k >= 2) {
+            payload[length++] = (uint8_t)(256 - k);
+            payload[length++] = b;
+            literal = -1;
+        } else if (literal >= 0 && payload[literal] <= LITERAL_ROOM) {
+            payload[literal] = (uint8_t)(payload[literal] + k + 1);
+            payload[length++] = b;
+            if (k == 1) payload[length++] = b;
+        } else if (k == 0) {
+            literal = (int16_t)length;
+            payload[length++] = 0;
+            payload[length++] = b;
+        } else {
+            payload[length++] = 0xFF;
+            payload[length++] = b;
+            literal = -1;
+        }
+    }
+    out[0] = 0x1B;
+    out[1] = '*';
+    out[2] = 'b';
+    out[3] = (uint8_t)('0' + length / 100);
+    out[4] = (uint8_t)('0' + (length / 10) % 10);
+    out[5] = (uint8_t)('0' + length % 10);
+    out[6] = (uint8_t)letter;
+    channel_write_near(out, (uint16_t)(HEADER_BYTES + length));
+}
+
+void send_colour_band() {
+    const PclColourBand& band = pclcolour_band;
+    const uint16_t rows = (uint16_t)(pclcolour_info.band_top - pclcolour_info.band_bottom + 1);
+    for (uint16_t r = 0; r < rows; ++r) {
+        const uint8_t* red = pclcolour_band_buffer + r * band.row_bytes;
+        compress_plane_row(red, band.row_bytes, 'V');
+        compress_plane_row(red + band.plane_bytes, band.row_bytes, 'V');
+        compress_plane_row(red + 2 * band.plane_bytes, band.row_bytes, 'W');
+    }
+}

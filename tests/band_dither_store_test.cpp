@@ -198,3 +198,37 @@ TEST(MaskedStore, ImageRowsGoInvertedIntoTheBandOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SpoolRowRecord, RowsCodeToGreedyRunPairs) {
+    auto repeat = [](size_t n, uint8_t b) { return Bytes(n, b); };
+    Bytes alternating;
+    for (int i = 0; i < 150; ++i) alternating.insert(alternating.end(), {0xAA, 0x55});
+    Bytes alternating_record = {0x58, 0x02};  // n = 600: 300 pairs
+    for (int i = 0; i < 150; ++i) alternating_record.insert(alternating_record.end(), {0, 0xAA, 0, 0x55});
+    Bytes tail_zeros = {1, 2, 2};
+    tail_zeros.resize(13, 0);
+    struct Case {
+        const char* what;
+        Bytes row, record;
+    } cases[] = {
+        {"101 zero bytes", repeat(101, 0), {0x02, 0x00, 0x64, 0x00}},
+        {"304 zero bytes", repeat(304, 0), {0x04, 0x00, 0xFF, 0x00, 0x2F, 0x00}},
+        {"300 bytes FF", repeat(300, 0xFF), {0x04, 0x00, 0xFF, 0xFF, 0x2B, 0xFF}},
+        {"256 equal bytes are one pair, 257 two", repeat(257, 7), {0x04, 0x00, 0xFF, 7, 0x00, 7}},
+        {"alternating AA 55: one pair per byte", alternating, alternating_record},
+        {"runs of one and two, then ten zeros", tail_zeros, {0x06, 0x00, 0, 1, 1, 2, 9, 0}},
+        {"one byte", {0x80}, {0x02, 0x00, 0x00, 0x80}},
+    };
+    Fixture f;
+    for (const Case& c : cases) {
+        f.s.host().reset_buffers();
+        const emu::HostBuffer row = f.s.host().put(c.row);
+        f.s.channel().clear();
+        f.s.call(23, {row.offset, row.segment, uint16_t(c.row.size())});
+        EXPECT_EQ(f.s.channel().take_stream(), c.record) << c.what;
+    }
+}
+
+}  // namespace

@@ -217,6 +217,7 @@ void Dos::handle(Machine& m) {
         return host_path(s);
     };
     auto open_file = [&](uint16_t h) -> OpenFile* {
+        if (h < FIRST_FILE_HANDLE) standard_handle_uses_.push_back(function);
         auto it = handles_.find(h);
         return it == handles_.end() ? nullptr : &it->second;
     };

@@ -63,6 +63,9 @@ public:
     // Every file under the sandbox, as "\DIR\NAME", sorted.
     std::vector<std::string> files();
     size_t open_handles() const { return handles_.size(); }
+    // Functions (3Eh, 3Fh, 40h, 42h) that named one of DOS's own handles 0..4:
+    // a module's file code must never reach the console or the printer.
+    const std::vector<uint8_t>& standard_handle_uses() const { return standard_handle_uses_; }
 
     // The host file a DOS path stands for, or nothing when the path is not a
     // valid one inside the sandbox.
@@ -89,6 +92,7 @@ private:
     uint64_t disk_space_ = 32u << 20;  // a modest disk, so no run can fill the host's
     std::optional<DiskSpace> free_space_;
     bool refuse_creation_ = false;
+    std::vector<uint8_t> standard_handle_uses_;
     uint32_t unique_counter_ = 0x00A0B0C0;
 };
 

@@ -7,57 +7,6 @@
 namespace {
 using namespace hpgl;
 
-constexpr int16_t UNKNOWN = -32000;
-
-// The segment plotter's rules, written out independently: 16-bit wrap in the
-// distances, ties to the second end, gap bridging within the tolerance (never
-// from an unknown position), pen 8 plotted with pen 7.
-struct Reference {
-    int16_t pen = UNKNOWN, x = UNKNOWN, y = UNKNOWN;
-    bool down = false;
-    uint16_t tolerance = 0;
-    std::string out;
-
-    static uint16_t dist(int16_t a, int16_t b) {
-        const int16_t d = int16_t(uint16_t(a) - uint16_t(b));
-        return d < 0 ? uint16_t(-uint16_t(d)) : uint16_t(d);
-    }
-    static std::string pair(int16_t a, int16_t b) { return std::to_string(a) + "," + std::to_string(b); }
-    void pen_down(int16_t a, int16_t b) {
-        out += (down ? "," : "PD") + pair(a, b);
-        down = true;
-    }
-    void segment(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t p) {
-        if (p == 8) p = 7;
-        if (p != pen) {
-            out += "PUSP" + std::to_string(p + 1) + "PU;";
-            pen = p;
-            down = false;
-            x = y = UNKNOWN;
-        }
-        const int16_t d1 = int16_t(uint16_t(dist(x1, x) + dist(y1, y)));
-        const int16_t d2 = int16_t(uint16_t(dist(x2, x) + dist(y2, y)));
-        const bool first = d1 < d2;
-        const int16_t sx = first ? x1 : x2, sy = first ? y1 : y2, ex = first ? x2 : x1, ey = first ? y2 : y1;
-        if (sx != x || sy != y) {
-            if (x != UNKNOWN && y != UNKNOWN && dist(sx, x) <= tolerance && dist(sy, y) <= tolerance) {
-                pen_down(sx, sy);
-            } else {
-                out += "PU" + pair(sx, sy);
-                down = false;
-            }
-        }
-        pen_down(ex, ey);
-        x = ex;
-        y = ey;
-    }
-};
-
-struct Seg {
-    int16_t x1, y1, x2, y2;
-    uint8_t pen;
-};
-
 // Opened in direct mode, the first pass begun, the set-up taken.
 struct Direct : Plotter {
     explicit Direct(std::vector<std::pair<uint16_t, uint16_t>> options = {}) : Plotter(std::move(options)) {

@@ -162,6 +162,10 @@ uint16_t Dos::new_handle(int fd, uint8_t access, const fs::path& path, uint16_t&
 
 uint16_t Dos::create(const fs::path& path, uint16_t& handle) {
     if (refuse_creation_) return dos_error::access_denied;
+    if (creations_left_) {
+        if (*creations_left_ <= 0) return dos_error::access_denied;
+        --*creations_left_;
+    }
     if (!fs::is_directory(path.parent_path())) return dos_error::path_not_found;
     if (fs::is_directory(path)) return dos_error::access_denied;
     if (handles_.size() >= HANDLE_LIMIT - FIRST_FILE_HANDLE) return dos_error::too_many_open_files;
@@ -247,7 +251,7 @@ void Dos::handle(Machine& m) {
     case 0x3F: {  // read
         OpenFile* f = open_file(bx);
         if (!f) return done(dos_error::invalid_handle, 0);
-        if (f->access == 1) return done(dos_error::access_denied, 0);
+        if (f->access == 1 || fail_reads_) return done(dos_error::access_denied, 0);
         std::vector<uint8_t> bytes(cx);
         const ssize_t n = cx ? ::read(f->fd, bytes.data(), cx) : 0;
         if (n < 0) return done(dos_error::access_denied, 0);
@@ -297,6 +301,12 @@ void Dos::handle(Machine& m) {
         std::string directory;
         path_at_ds_dx(&directory);
         if (refuse_creation_) return done(dos_error::access_denied, 0);
+        // The name goes right behind the text, so the text must name a directory
+        // and end where a name may follow ("", "C:", or a trailing backslash).
+        const bool ends_as_directory = directory.empty() || directory.back() == '\\' || directory.back() == '/' ||
+                                       (directory.size() == 2 && directory[1] == ':');
+        const std::optional<fs::path> in = host_path(directory);
+        if (!ends_as_directory || !in || !fs::is_directory(*in)) return done(dos_error::path_not_found, 0);
         for (int attempt = 0; attempt < 0x10000; ++attempt) {
             const std::string name = unique_name();
             std::optional<fs::path> p = host_path(directory + name);

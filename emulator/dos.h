@@ -54,6 +54,10 @@ public:
     void set_free_space(DiskSpace space) { free_space_ = space; }
     // 3Ch and 5Ah fail with access denied while set.
     void refuse_creation(bool on) { refuse_creation_ = on; }
+    // The next n creations succeed, later ones are refused (access denied).
+    void refuse_creation_after(int n) { creations_left_ = n; }
+    // 3Fh fails with access denied while set.
+    void fail_reads(bool on) { fail_reads_ = on; }
 
     // Files by DOS path, as the module would name them.
     void put_file(const std::string& dos_path, const std::vector<uint8_t>& bytes);
@@ -93,6 +97,8 @@ private:
     std::optional<DiskSpace> free_space_;
     bool refuse_creation_ = false;
     std::vector<uint8_t> standard_handle_uses_;
+    std::optional<int> creations_left_;
+    bool fail_reads_ = false;
     uint32_t unique_counter_ = 0x00A0B0C0;
 };
 

@@ -7,13 +7,14 @@
 
 namespace host {
 
-std::vector<std::vector<uint8_t>> image_rows_for(const Picture& p, int row, uint8_t row_format) {
+std::vector<std::vector<uint8_t>> image_rows_for(const Picture& p, int row, uint8_t row_format, int x) {
     const uint8_t* px = p.rgb.data() + size_t(row) * p.width * 3;
     if (row_format == 0) return {std::vector<uint8_t>(px, px + size_t(p.width) * 3)};
+    const int shift = row_format == 2 ? (x % 8 + 8) % 8 : 0;
     auto plane = [&](auto light) {
-        std::vector<uint8_t> bits((p.width + 7) / 8, 0);
-        for (int x = 0; x < p.width; ++x)
-            if (light(px + 3 * x)) bits[x / 8] |= uint8_t(0x80 >> (x % 8));
+        std::vector<uint8_t> bits((shift + p.width + 7) / 8, 0);
+        for (int i = 0; i < p.width; ++i)
+            if (light(px + 3 * i)) bits[(shift + i) / 8] |= uint8_t(0x80 >> ((shift + i) % 8));
         return bits;
     };
     if (row_format == 1)
@@ -73,7 +74,7 @@ HostStep picture_step(const Picture& p, const Command& c, uint8_t row_format) {
     s.dest_w = c.args.size() > 2 ? c.args[2] : int16_t(p.width);
     s.dest_h = c.args.size() > 3 ? c.args[3] : int16_t(p.height);
     for (int row = 0; row < p.height; ++row) {
-        const auto parts = image_rows_for(p, row, row_format);
+        const auto parts = image_rows_for(p, row, row_format, s.x);
         s.parts = uint8_t(parts.size());
         s.part_bytes = uint16_t(parts.front().size());
         for (const auto& part : parts) s.row_data.insert(s.row_data.end(), part.begin(), part.end());

@@ -161,6 +161,34 @@ TEST(DosFiles, CreateUniqueAppendsTheNameToTheCallersPath) {
     EXPECT_EQ(f.dos().files().size(), 2u);
 }
 
+// 5Ah puts the name right behind the caller's text: a text that does not end
+// as a directory, or names none, creates nothing (and leaves the files alone).
+TEST(DosFiles, CreateUniqueNeedsADirectoryText) {
+    struct Case {
+        const char* text;
+        bool creates;
+    };
+    const Case cases[] = {
+        {"C:\\SPOOL\\", true}, {"\\", true}, {"", true}, {"C:", true},
+        {"C:\\SPOOL", false},   // no backslash: the name would join the directory's own
+        {"\\DATA.TXT", false},  // a file
+        {"\\NONE\\", false},   // no such directory
+    };
+    for (const Case& c : cases) {
+        Files f;
+        f.dos().make_directory("\\SPOOL");
+        f.dos().put_file("\\DATA.TXT", bytes_of("mine"));
+        std::vector<uint8_t> buffer = bytes_of(c.text);
+        buffer.resize(buffer.size() + 14, 0);
+        emu::HostBuffer b = f.host().put(buffer);
+        const int16_t h = f.file_call(create_unique_op, {b.offset, b.segment, 0});
+        EXPECT_EQ(h >= 5, c.creates) << c.text;
+        if (!c.creates) EXPECT_EQ(h, -3) << c.text;
+        EXPECT_EQ(f.dos().files().size(), c.creates ? 2u : 1u) << c.text;
+        EXPECT_EQ(f.dos().file("\\DATA.TXT"), bytes_of("mine"));
+    }
+}
+
 TEST(DosFiles, InjectedFaults) {
     Files f;
     // A full disk: the write is cut short, with no error.
@@ -181,6 +209,16 @@ TEST(DosFiles, InjectedFaults) {
     EXPECT_FALSE(f.dos().exists("\\NEW.DAT"));
     f.dos().refuse_creation(false);
     EXPECT_GE(f.create("\\NEW.DAT"), 5);
+
+    // Creation refused after a count, and reads refused.
+    f.dos().refuse_creation_after(1);
+    const int16_t one = f.create("\\ONE.DAT");
+    EXPECT_GE(one, 5);
+    EXPECT_EQ(f.create("\\TWO.DAT"), -5);
+    f.dos().fail_reads(true);
+    EXPECT_EQ(f.read(one, 4).first, -5);
+    f.dos().fail_reads(false);
+    EXPECT_EQ(f.read(one, 4).first, 0);
 }
 
 // AX x CX x BX of function 36h, held at 0x7FFFFFFF so that signed comparisons

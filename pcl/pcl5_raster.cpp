@@ -1,0 +1,232 @@
+// The PCL5 raster personality: spans, rectangles and one-dot lines halftoned
+// from the grey level into an 80-row band, opaque 1-bit image rows, and each
+// finished band sent as raster rows cut after their last inked byte.
+#include "framework/channel.h"
+#include "framework/far_memory.h"
+#include "pcl5.h"
+#include "plotter/send_command.h"
+
+uint8_t pcl5_band_buffer[PCL5_BAND_ROWS * PCL5_ROW_BYTES];
+
+namespace {
+
+// 16 levels x rows y & 3, one nibble per row: bit 3 is x & 3 = 0, 1 = ink.
+const uint8_t PCL5_CLUSTERED_PATTERNS[16][4] = {
+    {0xF, 0xF, 0xF, 0xF}, {0xF, 0xB, 0xB, 0xF}, {0xF, 0xB, 0x9, 0xF}, {0xF, 0xB, 0x9, 0xB},
+    {0xF, 0xB, 0x1, 0xB}, {0xB, 0xB, 0x1, 0xB}, {0xB, 0x9, 0x1, 0xB}, {0xB, 0x9, 0x0, 0xB},
+    {0xB, 0x9, 0x0, 0x9}, {0xB, 0x9, 0x0, 0x1}, {0xB, 0x1, 0x0, 0x1}, {0x9, 0x1, 0x0, 0x1},
+    {0x9, 0x0, 0x0, 0x1}, {0x9, 0x0, 0x0, 0x0}, {0x1, 0x0, 0x0, 0x0}, {0x0, 0x0, 0x0, 0x0},
+};
+const uint8_t PCL5_DISPERSED_PATTERNS[16][4] = {
+    {0xF, 0xF, 0xF, 0xF}, {0xF, 0xD, 0xF, 0x7}, {0xF, 0xD, 0xF, 0x5}, {0xF, 0x5, 0xF, 0x5},
+    {0xF, 0x5, 0xB, 0x5}, {0xE, 0x5, 0xB, 0x5}, {0xE, 0x5, 0xA, 0x5}, {0xA, 0x5, 0xA, 0x5},
+    {0xA, 0x5, 0xA, 0x1}, {0xA, 0x4, 0xA, 0x1}, {0xA, 0x4, 0xA, 0x0}, {0xA, 0x0, 0xA, 0x0},
+    {0xA, 0x0, 0x2, 0x0}, {0x8, 0x0, 0x2, 0x0}, {0x8, 0x0, 0x0, 0x0}, {0x0, 0x0, 0x0, 0x0},
+};
+
+// Runs on across spans, bands, pages and jobs of one load: never reseeded.
+uint32_t random_state = 0x67B139E8;
+
+struct ImageState {
+    int16_t x, y, width;
+    int16_t rows_left;
+    int16_t row_counter;  // the k-th row after begin_image is image row y - k
+} image;
+
+uint8_t* band_row(int16_t r) { return pcl5_band_buffer + (uint16_t)r * PCL5_ROW_BYTES; }
+
+// Bits a..b (0 = bit 7 of the byte) of one byte.
+uint8_t bit_range(int16_t a, int16_t b) { return (uint8_t)((0xFF >> a) & ~(0xFF >> (b + 1))); }
+
+void dot(int16_t x, int16_t y) { pcl5_raster_span(x, x, y); }
+
+// Sets or clears each bit under `mask` in the byte of row at column `at`.
+void store(uint8_t* row, int16_t at, uint8_t mask, uint8_t ink) {
+    if (at < 0 || at >= (int16_t)PCL5_ROW_BYTES) return;
+    row[at] = (uint8_t)((row[at] & ~mask) | (ink & mask));
+}
+
+void draw_line_dots(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    if (y1 == y2) {
+        pcl5_raster_span(x1, x2, y1);
+        return;
+    }
+    if (x1 == x2) {
+        for (int y = y1 < y2 ? y1 : y2, end = y1 < y2 ? y2 : y1; y <= end; ++y) dot(x1, (int16_t)y);
+        return;
+    }
+    const int dx = x2 > x1 ? x2 - x1 : x1 - x2, dy = y2 > y1 ? y2 - y1 : y1 - y2;
+    if (dx > dy) {
+        if (x1 > x2) {
+            int16_t t = x1; x1 = x2; x2 = t;
+            t = y1; y1 = y2; y2 = t;
+        }
+        const int16_t step = y1 < y2 ? 1 : -1;
+        int err = dx / 2;
+        int16_t y = y1;
+        for (int x = x1; x <= x2; ++x) {
+            dot((int16_t)x, y);
+            err += dy;
+            if (err > dx) {
+                err -= dx;
+                y = (int16_t)(y + step);
+            }
+        }
+    } else {
+        if (y1 > y2) {
+            int16_t t = x1; x1 = x2; x2 = t;
+            t = y1; y1 = y2; y2 = t;
+        }
+        const int16_t step = x1 < x2 ? 1 : -1;
+        int err = dy / 2;
+        int16_t x = x1;
+        for (int y = y1; y <= y2; ++y) {
+            dot(x, (int16_t)y);
+            err += dx;
+            if (err > dy) {
+                err -= dy;
+                x = (int16_t)(x + step);
+            }
+        }
+    }
+}
+
+// Image pixels replace the band's bits inside the image's columns.
+void merge_image_row(FarPtr<const uint8_t> source, int16_t r, int16_t x, int16_t width) {
+    const int last_dot = (int)x + width - 1;
+    const int first = x >> 3, last = last_dot >> 3;
+    const uint8_t left = (uint8_t)(0xFF >> (x & 7));
+    const uint8_t right = (uint8_t) ~(0xFF >> ((last_dot & 7) + 1));
+    const FsRef<const uint8_t>* src = source.fs();
+    uint8_t* row = band_row(r);
+    for (int at = first; at <= last; ++at) {
+        uint8_t mask = 0xFF;
+        if (at == first) mask &= left;
+        if (at == last) mask &= right;
+        // Host rows are 1 = light; the band is 1 = ink.
+        store(row, (int16_t)at, mask, (uint8_t)~src[at - first]);
+    }
+}
+
+uint16_t trimmed_row_length(const uint8_t* row, uint16_t length) {
+    while (length > 1 && row[length - 1] == 0) --length;
+    return length;
+}
+
+void send_band_rows() {
+    const uint16_t n = (uint16_t)((pcl5_info.x_max + 7) / 8);
+    for (int16_t r = (int16_t)(pcl5_info.band_top - pcl5_info.band_bottom); r >= 0; --r) {
+        const uint8_t* row = band_row(r);
+        const uint16_t m = trimmed_row_length(row, n);
+        send_command("%c*b%dW", ESC, m);
+        channel_write_near(row, m);
+    }
+}
+
+}  // namespace
+
+uint8_t dither_random_byte() {
+    random_state += 0x96D73111;
+    random_state ^= random_state >> 11;
+    return (uint8_t)((random_state & 0xFF) ^ 0x88);
+}
+
+uint16_t pcl5_raster_begin_band() {
+    far_fill(FarPtr<uint8_t>::near(pcl5_band_buffer), 0, sizeof pcl5_band_buffer);
+    return 0;
+}
+
+uint16_t pcl5_raster_end_band() {
+    DriverInfo& info = pcl5_info;
+    send_band_rows();
+    if (info.band_bottom > 0) {
+        info.band_top = (int16_t)(info.band_top - PCL5_BAND_ROWS);
+        info.band_bottom = (int16_t)(info.band_bottom - PCL5_BAND_ROWS);
+        if (info.band_bottom < 0) info.band_bottom = 0;
+        return 1;
+    }
+    info.band_top = info.y_max;
+    info.band_bottom = (int16_t)(info.y_max - (PCL5_BAND_ROWS - 1));
+    send_command("%c*rB", ESC);
+    send_command("%c&l%dX", ESC, info.copies);
+    send_command("\x0c");
+    return 0;
+}
+
+uint16_t pcl5_raster_close(uint16_t abort) {
+    if (abort != 0) send_command("%cE", ESC);
+    channel_close(abort);
+    return 0;
+}
+
+void pcl5_raster_span(int16_t x_left, int16_t x_right, int16_t y) {
+    const DriverInfo& info = pcl5_info;
+    const ClipWindow& clip = pcl5_clip;
+    if (y > info.band_top || y > clip.y_max || y < info.band_bottom || y < clip.y_min) return;
+    int16_t xl = x_left, xr = x_right;
+    if (xr < xl) {
+        xl = x_right;
+        xr = x_left;
+    }
+    if (xl > clip.x_max || xr < clip.x_min) return;
+    if (xl < clip.x_min) xl = clip.x_min;
+    if (xr > clip.x_max) xr = clip.x_max;
+    const uint8_t grey = info.colour_red;
+    uint8_t* row = band_row((int16_t)((y - info.band_bottom) % PCL5_BAND_ROWS));
+
+    if (pcl5_settings.dither == 2) {
+        // One decision per dot in the window, stored only inside the row, so the
+        // random sequence is the same whatever part of the span reaches the page.
+        for (int x = xl; x <= xr; ++x) {
+            const bool ink = grey == 0 || (grey != 255 && dither_random_byte() > grey);
+            store(row, (int16_t)(x >> 3), (uint8_t)(0x80 >> (x & 7)), ink ? 0xFF : 0x00);
+        }
+        return;
+    }
+    // The patterns repeat every four dots: whole bytes at once.
+    const uint8_t (&patterns)[16][4] = pcl5_settings.dither == 0 ? PCL5_CLUSTERED_PATTERNS : PCL5_DISPERSED_PATTERNS;
+    const uint8_t nibble = patterns[grey >> 4][y & 3];
+    const uint8_t pattern = (uint8_t)(nibble << 4 | nibble);
+    if (xl < 0) xl = 0;
+    if (xr > PCL5_LAST_DOT) xr = PCL5_LAST_DOT;
+    for (int16_t at = (int16_t)(xl >> 3), last = (int16_t)(xr >> 3); at <= last; ++at) {
+        const int16_t a = at == (xl >> 3) ? (int16_t)(xl & 7) : 0;
+        const int16_t b = at == last ? (int16_t)(xr & 7) : 7;
+        store(row, at, bit_range(a, b), pattern);
+    }
+}
+
+void pcl5_raster_rect(int16_t x_left, int16_t y_low, int16_t x_right, int16_t y_high) {
+    // Rows outside the band draw nothing (and take no random numbers): skip them.
+    const int low = y_low > pcl5_info.band_bottom ? y_low : pcl5_info.band_bottom;
+    const int high = y_high < pcl5_info.band_top ? y_high : pcl5_info.band_top;
+    for (int y = low; y <= high; ++y) pcl5_raster_span(x_left, x_right, (int16_t)y);
+}
+
+void pcl5_raster_polyline(int16_t count, FarPtr<const int16_t> points, uint16_t closed) {
+    if (count < 1) return;
+    const FsRef<const int16_t>* p = points.fs();
+    for (int16_t i = 0; i + 1 < count; ++i) {
+        p = points.fs();
+        draw_line_dots(p[2 * i], p[2 * i + 1], p[2 * i + 2], p[2 * i + 3]);
+    }
+    if (closed) {
+        p = points.fs();
+        const int16_t last = (int16_t)(2 * (count - 1));
+        draw_line_dots(p[last], p[last + 1], p[0], p[1]);
+    }
+}
+
+void pcl5_raster_begin_image(int16_t x, int16_t y, int16_t width, int16_t rows) {
+    // The host's rows hold ((x & 7) + width + 7) / 8 bytes, the first pixel at bit x & 7.
+    image = {x, y, width, rows, 0};
+}
+
+// Rows beyond the announced count are dropped.
+void pcl5_raster_image_row(FarPtr<const uint8_t> row) {
+    if (image.rows_left <= 0) return;
+    const int r = image.y - pcl5_info.band_bottom - image.row_counter;
+    if (image.width > 0 && r >= 0 && r < PCL5_BAND_ROWS) merge_image_row(row, (int16_t)r, image.x, image.width);
+    ++image.row_counter;
+    --image.rows_left;
+}

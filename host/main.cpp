@@ -10,6 +10,7 @@
 #include "emulator/driver_session.h"
 #include "host/band_image.h"
 #include "host/decoders/decoders.h"
+#include "host/decoders/band_printers.h"
 #include "host/job_runner.h"
 #include "host/page_file.h"
 
@@ -23,8 +24,8 @@ void usage() {
                  "  temporary one); the files the module leaves there are listed at the end.\n"
                  "  --page-images: a raster module's pages as its band buffer held them,\n"
                  "  one PREFIX-N.pbm (one plane) or .ppm (four inks) per rendering.\n"
-                 "  --printed PREFIX: a raster printer's stream decoded back into the dots\n"
-                 "  the printer puts on paper, one PREFIX-N.ppm per page.\n";
+                 "  --printed PREFIX: a raster or compact band printer's stream decoded back into\n"
+                 "  the dots the printer puts on paper, one PREFIX-N.ppm per page.\n";
 }
 }  // namespace
 
@@ -97,8 +98,10 @@ int main(int argc, char** argv) {
             std::string name = module.substr(module.find_last_of('/') + 1);
             name = name.substr(0, name.find('.'));
             const auto dialect = decoders::dialect_of_deliverable(name);
-            if (!dialect) throw std::runtime_error(name + " is not a raster printer module: nothing to decode");
-            const decoders::PrintedJob printed = decoders::decode(*dialect, result.stream);
+            std::optional<decoders::PrintedJob> band_printed =
+                dialect ? std::nullopt : decoders::decode_band_printer(name, session.info(), result.stream);
+            if (!dialect && !band_printed) throw std::runtime_error(name + " is not a printer module: nothing to decode");
+            const decoders::PrintedJob printed = dialect ? decoders::decode(*dialect, result.stream) : *band_printed;
             // One image pixel a printed dot: the module's resolution follows from
             // what it published (resolution_scale = x dpi / 30, and the aspect).
             const DriverInfo info = session.info();

@@ -37,6 +37,7 @@ void JobRunner::run_page(const PageFile& job, int index, JobResult& result) {
             throw std::runtime_error("page " + std::to_string(index + 1) + ": end_band still asks for more after " +
                                      std::to_string(max_passes_) + " passes");
         PassRecord r{index, 0, 0, 0, 0};
+        if (view.has_info) set_first_clip(steps);
         r.begin_result = session_.begin_band();
         if (view.has_info) {
             DriverInfo info = session_.info();
@@ -49,6 +50,19 @@ void JobRunner::run_page(const PageFile& job, int index, JobResult& result) {
         result.passes.push_back(r);
         if (r.end_result == 0) return;
     }
+}
+
+// A host program sets the clip window before a page's bands: the page's first
+// clip, else the whole page (a module may send its window with the band). Every
+// pass starts from it, so all bands and copies are drawn alike.
+void JobRunner::set_first_clip(const std::vector<HostStep>& steps) {
+    for (const HostStep& s : steps)
+        if (s.kind == HostStep::call && s.slot == slot::set_clip) {
+            session_.host().call(slot::set_clip, s.words);
+            return;
+        }
+    const DriverInfo info = session_.info();
+    session_.set_clip(0, 0, info.x_max, info.y_max);
 }
 
 void JobRunner::execute(const HostStep& s, bool banded, int16_t top, int16_t bottom) {

@@ -10,7 +10,7 @@ namespace host {
 std::vector<std::vector<uint8_t>> image_rows_for(const Picture& p, int row, uint8_t row_format, int x) {
     const uint8_t* px = p.rgb.data() + size_t(row) * p.width * 3;
     if (row_format == 0) return {std::vector<uint8_t>(px, px + size_t(p.width) * 3)};
-    const int shift = row_format == 2 ? (x % 8 + 8) % 8 : 0;
+    const int shift = (x % 8 + 8) % 8;
     auto plane = [&](auto light) {
         std::vector<uint8_t> bits((shift + p.width + 7) / 8, 0);
         for (int i = 0; i < p.width; ++i)

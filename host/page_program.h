@@ -38,9 +38,9 @@ struct ModuleView {
 std::vector<HostStep> compile_page(const PageFile& job, const Page& page, const ModuleView& module);
 
 // Image rows in the module's row_format (0: RGB bytes; 1: one bit per pixel,
-// 1 = light; 2: three one-bit planes R, G, B on the page's byte grid, so the
-// picture's first pixel, at page x, is bit 7 - x mod 8 of byte 0), one vector
-// per image_row call.
+// 1 = light; 2: three one-bit planes R, G, B; the bit rows lie on the page's
+// byte grid, so the picture's first pixel, at page x, is bit 7 - x mod 8 of
+// byte 0), one vector per image_row call.
 std::vector<std::vector<uint8_t>> image_rows_for(const Picture& p, int row, uint8_t row_format, int x = 0);
 
 // The picture rows (top row 0) that fall inside the band: of a picture the host

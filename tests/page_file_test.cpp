@@ -87,8 +87,10 @@ TEST(PageFile, PicturesAndTheirRowFormats) {
     EXPECT_EQ(host::image_rows_for(p, 0, 1), (std::vector<std::vector<uint8_t>>{{0xC0}}));
     // Three planes R, G, B.
     EXPECT_EQ(host::image_rows_for(p, 0, 2), (std::vector<std::vector<uint8_t>>{{0x80}, {0xC0}, {0xC0}}));
-    // Three-plane rows lie on the page's byte grid: at x = 7 the two pixels
-    // are the last bit of byte 0 and the first of byte 1.
+    // Bit rows lie on the page's byte grid: at x = 7 the two pixels are the
+    // last bit of byte 0 and the first of byte 1.
+    EXPECT_EQ(host::image_rows_for(p, 0, 1, 7), (std::vector<std::vector<uint8_t>>{{0x01, 0x80}}));
+    EXPECT_EQ(host::image_rows_for(p, 0, 1, -3), (std::vector<std::vector<uint8_t>>{{0x06}}));
     EXPECT_EQ(host::image_rows_for(p, 0, 2, 7),
               (std::vector<std::vector<uint8_t>>{{0x01, 0x00}, {0x01, 0x80}, {0x01, 0x80}}));
     EXPECT_EQ(host::image_rows_for(p, 0, 2, 17), (std::vector<std::vector<uint8_t>>{{0x40}, {0x60}, {0x60}}));

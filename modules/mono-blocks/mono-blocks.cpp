@@ -1,6 +1,6 @@
 // Deliverable mono-blocks: its own tables and the kind code it is built from.
-#include "bandprinters/mono_blocks.h"
-#include "bandprinters/mono_halftone.h"
+#include "bandprinters/mono/mono_blocks.h"
+#include "bandprinters/mono/mono_halftone.h"
 #include "framework/module.h"
 #include "framework/shared_handlers.h"
 

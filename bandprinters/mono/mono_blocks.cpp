@@ -1,7 +1,7 @@
-#include "bandprinters/mono_blocks.h"
+#include "bandprinters/mono/mono_blocks.h"
 
 #include "bandprinters/masked_store.h"
-#include "bandprinters/mono_halftone.h"
+#include "bandprinters/mono/mono_halftone.h"
 #include "framework/channel.h"
 #include "framework/far_memory.h"
 #include "framework/module.h"

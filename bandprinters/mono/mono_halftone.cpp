@@ -1,4 +1,4 @@
-#include "bandprinters/mono_halftone.h"
+#include "bandprinters/mono/mono_halftone.h"
 
 #include "bandprinters/dither_tables.h"
 

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <stdexcept>
 
+#include "plotter_protocol.h"
+
 namespace host {
 using emu::Point;
 
@@ -29,9 +31,16 @@ void JobRunner::run_page(const PageFile& job, int index, JobResult& result) {
     const Page& page = job.pages[size_t(index)];
     ModuleView view;
     view.has_info = session_.has_info();
+    const bool plotter = view.has_info && is_pen_plotter(session_.info());
     if (view.has_info) view.row_format = session_.info().row_format;
+    if (plotter) view.pens = pen_colours(session_);
     const std::vector<HostStep> steps = compile_page(job, page, view);
     if (view.has_info) session_.write_info_field<uint8_t>(offsetof(DriverInfo, copies), uint8_t(page.copies));
+    if (plotter) {
+        run_plotter_page(session_, {index, steps, max_passes_, [&](const HostStep& s) { execute(s, false, 0, 0); }},
+                         clipper_, result);
+        return;
+    }
     for (int pass = 0;; ++pass) {
         if (pass >= max_passes_)
             throw std::runtime_error("page " + std::to_string(index + 1) + ": end_band still asks for more after " +

@@ -9,6 +9,7 @@
 #include "emulator/driver_session.h"
 #include "page_file.h"
 #include "page_program.h"
+#include "shapecut.h"
 
 namespace host {
 
@@ -23,6 +24,7 @@ struct JobResult {
     uint16_t close_result = 0;
     std::vector<PassRecord> passes;
     std::vector<uint8_t> stream;  // every byte the module sent through the channel
+    std::vector<std::string> notices;  // a pen plotter's warnings and dropped pages, by page
 };
 
 class JobRunner {
@@ -33,6 +35,8 @@ public:
     // Called after each band's drawing calls, before its end_band (to look at the band).
     void on_band_drawn(std::function<void()> f) { band_drawn_ = std::move(f); }
     JobResult run(const PageFile& job);
+    // The host's stand-in for the clipping program a pen plotter asks for.
+    Clipper& clipper() { return clipper_; }
 
     void apply_options(const PageFile& job);
     // One page: the band loop until end_band returns 0.
@@ -44,6 +48,7 @@ private:
     emu::DriverSession& session_;
     int max_passes_ = 100000;
     std::function<void()> band_drawn_;
+    Clipper clipper_;
 };
 
 }  // namespace host

@@ -11,8 +11,10 @@
 #include "host/band_image.h"
 #include "host/decoders/decoders.h"
 #include "host/decoders/band_printers.h"
+#include "host/decoders/hpgl_decoder.h"
 #include "host/job_runner.h"
 #include "host/page_file.h"
+#include "host/plotter_protocol.h"
 
 namespace {
 void usage() {
@@ -25,13 +27,18 @@ void usage() {
                  "  --page-images: a raster module's pages as its band buffer held them,\n"
                  "  one PREFIX-N.pbm (one plane) or .ppm (four inks) per rendering.\n"
                  "  --printed PREFIX: a raster or compact band printer's stream decoded back into\n"
-                 "  the dots the printer puts on paper, one PREFIX-N.ppm per page.\n";
+                 "  the dots the printer puts on paper, one PREFIX-N.ppm per page; a plotter's\n"
+                 "  HP-GL as each copy's pen strokes in pen colours, one PREFIX-N.ppm per copy.\n"
+                 "  --clipper MODE[,status=N]: how the stand-in for a plotter's clipping\n"
+                 "  program answers: reference (default), keep-file, keep-lines, retag-lines,\n"
+                 "  truncated-tail, zero-count, count-2501, count-5462, file-gone.\n";
 }
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string module, pages, output, images_prefix, map_path;
     std::string spool_dir, printed_prefix;
+    host::ClipperSettings clipper;
     uint16_t paragraph = 0;
     std::vector<host::Option> extra;
     for (int i = 1; i < argc; ++i) {
@@ -53,6 +60,13 @@ int main(int argc, char** argv) {
             map_path = argv[++i];
         } else if (a == "--printed" && i + 1 < argc) {
             printed_prefix = argv[++i];
+        } else if (a == "--clipper" && i + 1 < argc) {
+            const auto settings = host::parse_clipper_settings(argv[++i]);
+            if (!settings) {
+                usage();
+                return 2;
+            }
+            clipper = *settings;
         } else if (a == "--spool-dir" && i + 1 < argc) {
             spool_dir = argv[++i];
         } else if (a == "--paragraph" && i + 1 < argc) {
@@ -78,6 +92,7 @@ int main(int argc, char** argv) {
         job.options.insert(job.options.end(), extra.begin(), extra.end());
         emu::DriverSession session(module, paragraph, spool_dir);
         host::JobRunner runner(session);
+        runner.clipper().set_settings(clipper);
         std::unique_ptr<host::BandCapture> capture;
         if (!images_prefix.empty()) {
             capture = std::make_unique<host::BandCapture>(
@@ -85,6 +100,8 @@ int main(int argc, char** argv) {
             runner.on_band_drawn([&] { capture->band_drawn(); });
         }
         host::JobResult result = runner.run(job);
+        for (const std::string& notice : result.notices) std::cerr << "drvhost: " << notice << "\n";
+        for (const std::string& command : runner.clipper().commands()) std::cout << "  ran: " << command << "\n";
         if (capture) {
             for (size_t i = 0; i < capture->pages().size(); ++i) {
                 const host::PageCanvas& page = capture->pages()[i];
@@ -97,6 +114,16 @@ int main(int argc, char** argv) {
         if (!printed_prefix.empty()) {
             std::string name = module.substr(module.find_last_of('/') + 1);
             name = name.substr(0, name.find('.'));
+            if (host::is_pen_plotter(session.info())) {
+                // One pixel per 10 plotter units.
+                const auto copies = decoders::decode_hpgl(result.stream);
+                const auto colours = host::pen_colours(session);
+                for (size_t i = 0; i < copies.size(); ++i)
+                    decoders::write_rgb_ppm(decoders::draw_copy(copies[i], colours, 10),
+                                            printed_prefix + "-" + std::to_string(i + 1) + ".ppm");
+                std::cout << copies.size() << " plotted cop" << (copies.size() == 1 ? "y " : "ies ") << printed_prefix
+                          << "-N.ppm\n";
+            } else {
             const auto dialect = decoders::dialect_of_deliverable(name);
             std::optional<decoders::PrintedJob> band_printed =
                 dialect ? std::nullopt : decoders::decode_band_printer(name, session.info(), result.stream);
@@ -119,6 +146,7 @@ int main(int argc, char** argv) {
                 decoders::write_ppm(image, printed_prefix + "-" + std::to_string(i + 1) + ".ppm");
             }
             std::cout << printed.pages.size() << " printed page(s) " << printed_prefix << "-N.ppm\n";
+            }
         }
         // Written only once the whole job has run, so a failure leaves no half file.
         std::ofstream out(output, std::ios::binary);

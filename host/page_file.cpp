@@ -23,6 +23,7 @@ const std::map<std::string, Syntax> PAGE_COMMANDS = {
     {"path", {Command::path, 0, 0}},         {"polyline", {Command::polyline, 2, 4096}},
     {"polygon", {Command::polygon, 2, 4096}}, {"arc", {Command::arc, 6, 7}},
     {"ellipse", {Command::ellipse, 4, 5}},   {"pie", {Command::pie, 6, 7}},
+    {"pen", {Command::pen, 1, 1}},
 };
 
 std::vector<std::string> split(const std::string& line, int number, const std::string& name) {
@@ -194,8 +195,9 @@ PageFile parse_page_file(const std::string& text, const std::string& name, const
             throw PageFileError(where + ": '" + keyword + "' needs X Y pairs");
         const bool bytes = c.kind == Command::colour || c.kind == Command::grey;
         for (size_t k = first; k < words.size(); ++k)
-            c.args.push_back(int16_t(bytes ? number_in(words[k], 0, 255, where)
-                                           : number_in(words[k], -32768, 32767, where)));
+            c.args.push_back(int16_t(bytes              ? number_in(words[k], 0, 255, where)
+                                     : c.kind == Command::pen ? number_in(words[k], 0, 8, where)
+                                                              : number_in(words[k], -32768, 32767, where)));
         page->commands.push_back(c);
     }
     if (page) throw PageFileError(name + ": the last page has no 'end'");

@@ -10,6 +10,7 @@
 //   arc CX CY RX RY START END [ROTATION]   ellipse CX CY RX RY [ROTATION]
 //   pie CX CY RX RY START END [ROTATION]   (angles in tenths of a degree)
 //   image X Y FILE.ppm [DEST_W DEST_H]   (top row at Y; a P6 or P3 file)
+//   pen N   (a pen plotter's pen 0..8; colour and grey pick the nearest pen)
 #pragma once
 #include <cstdint>
 #include <stdexcept>
@@ -30,7 +31,7 @@ Picture read_ppm(const std::string& path);  // throws PageFileError
 
 struct Command {
     enum Kind {
-        colour, grey, index, style, width, clip, span, rect, path, polyline, polygon, arc, ellipse, pie, image
+        colour, grey, index, style, width, clip, span, rect, path, polyline, polygon, arc, ellipse, pie, image, pen
     } kind;
     std::vector<int16_t> args;
     bool closed = false;

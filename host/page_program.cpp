@@ -64,6 +64,17 @@ HostStep with_points(uint8_t slot, const std::vector<int16_t>& a, std::vector<ui
     return s;
 }
 
+uint8_t nearest_pen(const std::vector<std::array<uint8_t, 3>>& pens, int r, int g, int b) {
+    size_t best = 0;
+    long best_distance = -1;
+    for (size_t i = 0; i < pens.size(); ++i) {
+        const long dr = pens[i][0] - r, dg = pens[i][1] - g, db = pens[i][2] - b;
+        const long d = dr * dr + dg * dg + db * db;
+        if (best_distance < 0 || d < best_distance) best = i, best_distance = d;
+    }
+    return uint8_t(best);
+}
+
 HostStep picture_step(const Picture& p, const Command& c, uint8_t row_format) {
     HostStep s;
     s.kind = HostStep::image;
@@ -91,9 +102,16 @@ std::vector<HostStep> compile_page(const PageFile& job, const Page& page, const 
         auto arg = [&](size_t i, int16_t fallback = 0) { return i < a.size() ? a[i] : fallback; };
         const uint16_t count = uint16_t(a.size() / 2);
         switch (c.kind) {
+            case Command::pen:
+                if (banded) steps.push_back(field(offsetof(DriverInfo, colour_green), 1, uint8_t(a[0])));
+                break;
             case Command::colour:
             case Command::grey:
-                if (banded) {
+                if (banded && !module.pens.empty()) {
+                    const bool grey = c.kind == Command::grey;
+                    const uint8_t pen = nearest_pen(module.pens, a[0], grey ? a[0] : a[1], grey ? a[0] : a[2]);
+                    steps.push_back(field(offsetof(DriverInfo, colour_green), 1, pen));
+                } else if (banded) {
                     const bool grey = c.kind == Command::grey;
                     steps.push_back(field(offsetof(DriverInfo, colour_red), 1, uint8_t(a[0])));
                     steps.push_back(field(offsetof(DriverInfo, colour_green), 1, uint8_t(grey ? a[0] : a[1])));

@@ -3,6 +3,7 @@
 // (here and in the DOS-side host) repeats the steps on every pass; only a
 // picture's rows depend on the band.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -33,6 +34,9 @@ struct HostStep {
 struct ModuleView {
     bool has_info = false;  // the module published DriverInfo: fields are written, images banded
     uint8_t row_format = 0;
+    // A pen plotter's pens as RGB, by pen number: `pen N` selects a pen, and
+    // colour and grey the nearest one (empty for other modules).
+    std::vector<std::array<uint8_t, 3>> pens;
 };
 
 std::vector<HostStep> compile_page(const PageFile& job, const Page& page, const ModuleView& module);

@@ -158,6 +158,8 @@ interrupt_2f_on_host_stack:
     MODULE_STACK_INTERRUPT interrupt_16, 0x16
     MODULE_STACK_INTERRUPT interrupt_1a, 0x1a
     MODULE_STACK_INTERRUPT interrupt_21, 0x21
+    MODULE_STACK_INTERRUPT interrupt_10, 0x10
+    MODULE_STACK_INTERRUPT interrupt_14, 0x14
 
     .bss
     .balign 4

@@ -15,4 +15,6 @@ void interrupt_2f_on_host_stack();
 void interrupt_16();
 void interrupt_1a();
 void interrupt_21();
+void interrupt_10();
+void interrupt_14();
 }

@@ -2,24 +2,7 @@
 #include "interrupts.h"
 
 namespace {
-// The tick count restarts at 0 at midnight after 0x1800B0 ticks.
-constexpr uint32_t TICKS_PER_DAY = 0x1800B0;
 constexpr uint32_t PIT_HZ = 1190000;
-
-// Follows the clock across midnight: once a reading says midnight passed (or
-// reads lower than the last one, when another reader took the BIOS flag) later
-// readings of this wait are taken a day on, so no wait lasts a day.
-struct WaitClock {
-    uint32_t last;
-    uint32_t day_offset = 0;
-    explicit WaitClock(uint32_t first) : last(first) {}
-    uint32_t now() {
-        TickReading r = read_ticks();
-        if (r.midnight || r.count < last) day_offset = TICKS_PER_DAY;
-        last = r.count;
-        return r.count + day_offset;
-    }
-};
 
 void speaker(bool on) {
     uint8_t v;
@@ -36,6 +19,20 @@ void busy_wait_until(WaitClock& clock, uint32_t target, bool stop_on_key) {
 }
 }  // namespace
 
+WaitClock WaitClock::start(uint32_t& first) {
+    const TickReading r = read_ticks();
+    WaitClock clock{r.count, r.midnight ? TICKS_PER_DAY : 0};
+    first = r.count + clock.day_offset;
+    return clock;
+}
+
+uint32_t WaitClock::now() {
+    const TickReading r = read_ticks();
+    if (r.midnight || r.count < last) day_offset = TICKS_PER_DAY;
+    last = r.count;
+    return r.count + day_offset;
+}
+
 TickReading read_ticks() {
     interrupt_regs.ax = 0;
     interrupt_1a();
@@ -49,17 +46,15 @@ bool key_waiting() {
 }
 
 void wait_ticks(uint16_t ticks, uint16_t stop_on_key) {
-    TickReading first = read_ticks();
-    WaitClock clock(first.count);
-    if (first.midnight) clock.day_offset = TICKS_PER_DAY;
-    busy_wait_until(clock, first.count + clock.day_offset + ticks, stop_on_key != 0);
+    uint32_t first;
+    WaitClock clock = WaitClock::start(first);
+    busy_wait_until(clock, first + ticks, stop_on_key != 0);
 }
 
 void beep(uint16_t frequency, uint16_t duration) {
-    TickReading first = read_ticks();
-    WaitClock clock(first.count);
-    if (first.midnight) clock.day_offset = TICKS_PER_DAY;
-    const uint32_t target = first.count + clock.day_offset + duration;
+    uint32_t first;
+    WaitClock clock = WaitClock::start(first);
+    const uint32_t target = first + duration;
     speaker(true);
     asm volatile("outb %0, $0x43" ::"a"((uint8_t)0xB6));
     uint16_t divisor = 0x2870;

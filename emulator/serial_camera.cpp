@@ -1,0 +1,102 @@
+#include "serial_camera.h"
+
+#include <cctype>
+
+namespace emu {
+namespace {
+constexpr uint8_t DATA_READY = 0x01, HOLDING_EMPTY = 0x20, TRANSMITTER_EMPTY = 0x40, TIME_OUT = 0x80;
+constexpr uint8_t CTS = 0x10, DSR = 0x20, DCD = 0x80;
+constexpr int SCREEN_LINES = 200, SCREEN_COLUMNS = 640;
+}  // namespace
+
+SerialCamera::SerialCamera(Machine& m, const BiosClock& clock, const CgaVideo& screen, int port, CameraFilm film)
+    : clock_(clock), screen_(screen), port_(port), film_(film) {
+    for (auto& f : film_exposure_) f.assign(size_t(film_.lines) * SCREEN_COLUMNS, 0);
+    for (uint16_t reg : {uint16_t(0x3FC), uint16_t(0x2FC)})
+        m.on_port_out(reg, [this](uint16_t p, uint8_t v) { mcr_writes_.push_back({p, v}); });
+    m.on_interrupt(0x14, [this](Machine& mm) {
+        const uint32_t dx = mm.reg(Reg::dx);
+        if (dx > 1) mm.fault("INT 14h for serial port " + std::to_string(dx));
+        const bool attached = int(dx) == port_;
+        const uint8_t function = uint8_t(mm.reg(Reg::ax) >> 8), al = uint8_t(mm.reg(Reg::ax));
+        const bool data = attached && !out_.empty() && out_.front().at_tick <= clock_.ticks();
+        const uint8_t line = uint8_t(HOLDING_EMPTY | TRANSMITTER_EMPTY | (data ? DATA_READY : 0));
+        const uint8_t modem = attached && ready() ? uint8_t(CTS | DSR | DCD) : 0;
+        switch (function) {
+            case 0x00:
+                setups_.push_back({int(dx), al});
+                mm.set_reg(Reg::ax, uint32_t(line << 8 | modem));
+                break;
+            case 0x01:
+                if (attached) {
+                    received_ += char(al);
+                    if (al == '\r') command_done(mm);
+                    else line_ += char(al);
+                }
+                mm.set_reg(Reg::ax, uint32_t(line << 8 | al));
+                break;
+            case 0x02:
+                if (!data) {  // the BIOS gives up waiting
+                    mm.set_reg(Reg::ax, uint32_t(TIME_OUT << 8));
+                } else {
+                    const char c = out_.front().c;
+                    out_.pop_front();
+                    mm.set_reg(Reg::ax, uint32_t((line & ~DATA_READY) << 8 | uint8_t(c)));
+                }
+                break;
+            case 0x03: mm.set_reg(Reg::ax, uint32_t(line << 8 | modem)); break;
+            default: mm.fault("INT 14h function " + std::to_string(function));
+        }
+    });
+}
+
+void SerialCamera::command_done(Machine&) {
+    const std::string command = line_;
+    line_.clear();
+    const size_t index = commands_.size();
+    commands_.push_back(command);
+    if (!command.empty()) {
+        const char letter = command[0];
+        const std::string argument = command.substr(1);
+        if (letter == 'M' && argument.size() == 1 && argument[0] >= '1' && argument[0] <= '3') colour_ = argument[0] - '1';
+        else if (letter == 'M') colour_ = -1;
+        else if (letter == 'I') field_ = 0;
+        else if (letter == 'J') field_ = 1;
+        else if (letter == 'E') {
+            uint32_t time = 0;
+            for (char c : argument) time = time * 10 + uint32_t(std::isdigit((unsigned char)c) ? c - '0' : 0);
+            expose(time);
+        }
+    }
+    const CameraReply reply = responder_ ? responder_(command, index) : CameraReply{};
+    if (reply.silent) return;
+    const uint32_t at = clock_.ticks() + reply.delay_ticks;
+    for (char c : reply.text) out_.push_back({c, at});
+    if (reply.carriage_return) out_.push_back({'\r', at});
+}
+
+void SerialCamera::expose(uint32_t time) {
+    if (screen_.mode() != CgaVideo::GRAPHICS_640) {
+        problems_.push_back("E" + std::to_string(time) + " with the screen in mode " + std::to_string(screen_.mode()));
+        return;
+    }
+    if (colour_ < 0) {
+        problems_.push_back("E" + std::to_string(time) + " with no colour filter chosen");
+        return;
+    }
+    const bool interlaced = film_.lines == 2 * SCREEN_LINES;
+    if (interlaced && field_ < 0) {
+        problems_.push_back("E" + std::to_string(time) + " with no field chosen");
+        return;
+    }
+    std::vector<uint32_t>& film = film_exposure_[size_t(colour_)];
+    const std::vector<uint8_t> memory = screen_.memory();  // one photograph of the whole screen
+    for (int y = 0; y < SCREEN_LINES; ++y) {
+        int line = interlaced ? 2 * y + field_ : y;
+        if (film_.mirror) line = film_.lines - 1 - line;
+        for (int x = 0; x < SCREEN_COLUMNS; ++x)
+            if (CgaVideo::lit_in(memory, x, y)) film[size_t(line) * SCREEN_COLUMNS + size_t(x)] += time;
+    }
+}
+
+}  // namespace emu

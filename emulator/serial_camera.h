@@ -1,0 +1,94 @@
+// A film camera on a BIOS serial line (INT 14h functions 00h to 03h for COM1 and
+// COM2) that photographs the CGA graphics screen, and the modem control registers
+// (3FCh, 2FCh). Commands are lines ended by CR; each gets a scripted reply. At
+// every "E" the camera adds the time to every lit pixel of the colour chosen by
+// M1 to M3, on the film line of the field chosen by "I" or "J", so the film holds
+// one exposure image per colour.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bios.h"
+#include "cga_video.h"
+#include "machine.h"
+
+namespace emu {
+
+struct CameraReply {
+    std::string text = "R";  // sent before the CR
+    bool carriage_return = true;
+    bool silent = false;     // no reply at all
+    uint32_t delay_ticks = 0;  // the reply starts this many ticks after the command
+};
+
+struct CameraFilm {
+    int lines = 200;      // 400: the camera's interlace, a field of every other line
+    bool mirror = false;  // the optics turn the screen upside down on the film
+};
+
+class SerialCamera {
+public:
+    // The camera sits on COM1 (port 0) or COM2 (port 1); the other line has
+    // nothing attached (no CTS, DSR or data).
+    SerialCamera(Machine& m, const BiosClock& clock, const CgaVideo& screen, int port = 0, CameraFilm film = {});
+
+    // The reply to each command line (without its CR), numbered from 0.
+    using Responder = std::function<CameraReply(const std::string& command, size_t index)>;
+    void set_responder(Responder r) { responder_ = std::move(r); }
+    // CTS and DSR low: the camera never says it is ready to take characters.
+    void set_never_ready(bool on) { never_ready_ = on; }
+
+    const std::vector<std::string>& commands() const { return commands_; }
+    // Every byte sent to the camera, in order.
+    const std::string& received() const { return received_; }
+    // The line set-ups (AL of function 00h) by port, and the modem control writes.
+    struct LineSetup {
+        int port;
+        uint8_t settings;
+    };
+    const std::vector<LineSetup>& setups() const { return setups_; }
+    struct RegisterWrite {
+        uint16_t port;
+        uint8_t value;
+    };
+    const std::vector<RegisterWrite>& modem_control_writes() const { return mcr_writes_; }
+    // What the camera could not do (an "E" with no colour chosen or outside mode 6).
+    const std::vector<std::string>& problems() const { return problems_; }
+
+    // Total exposure per colour (0 red, 1 green, 2 blue), film line and column.
+    uint32_t exposure(int colour, int line, int x) const {
+        return film_exposure_[size_t(colour)][size_t(line) * 640 + size_t(x)];
+    }
+    const CameraFilm& film() const { return film_; }
+    // Characters sent back that the module has not taken yet.
+    size_t pending_reply_characters() const { return out_.size(); }
+
+private:
+    void command_done(Machine& m);
+    void expose(uint32_t time);
+    bool ready() const { return !never_ready_; }
+
+    const BiosClock& clock_;
+    const CgaVideo& screen_;
+    int port_;
+    CameraFilm film_;
+    Responder responder_;
+    bool never_ready_ = false;
+    std::string line_, received_;
+    std::vector<std::string> commands_, problems_;
+    std::vector<LineSetup> setups_;
+    std::vector<RegisterWrite> mcr_writes_;
+    struct Pending {
+        char c;
+        uint32_t at_tick;
+    };
+    std::deque<Pending> out_;
+    int colour_ = -1;  // 0..2 after M1..M3
+    int field_ = -1;   // 0 after I, 1 after J
+    std::vector<uint32_t> film_exposure_[3];
+};
+
+}  // namespace emu

@@ -3,13 +3,14 @@
 namespace emu {
 
 CgaVideo::CgaVideo(Machine& m) : machine_(m) {
-    m.map(MEMORY, MEMORY_BYTES, "CGA memory");
     m.on_interrupt(0x10, [this](Machine& mm) {
         const uint32_t ax = mm.reg(Reg::ax);
         const uint8_t function = uint8_t(ax >> 8), al = uint8_t(ax);
         switch (function) {
             case 0x00:
                 mode_sets_.push_back(al);
+                if (!mapped_) mm.map(MEMORY, MEMORY_BYTES, "CGA memory");
+                mapped_ = true;
                 mode_ = al & 0x7F;
                 if (!(al & 0x80)) {  // bit 7 keeps the screen's contents
                     const std::vector<uint8_t> zero(MEMORY_BYTES, 0);

@@ -1,5 +1,7 @@
 // The video BIOS (INT 10h functions 00h, 0Eh and 0Fh) and CGA graphics memory at
-// B800:0000-3FFF, for modules that draw on the PC's own screen.
+// B800:0000-3FFF for modules that draw on the PC's own screen: the memory is
+// mapped from the first mode set on, so in other modules' sessions any access
+// to it still stops the run.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -33,11 +35,14 @@ public:
         const size_t at = size_t(y & 1 ? 0x2000 : 0) + size_t(y / 2) * 80 + size_t(x / 8);
         return (memory[at] >> (7 - x % 8)) & 1;
     }
-    std::vector<uint8_t> memory() const { return machine_.read(MEMORY, MEMORY_BYTES); }
+    std::vector<uint8_t> memory() const {
+        return mapped_ ? machine_.read(MEMORY, MEMORY_BYTES) : std::vector<uint8_t>(MEMORY_BYTES, 0);
+    }
 
 private:
     Machine& machine_;
     uint8_t mode_ = 3;
+    bool mapped_ = false;
     std::vector<uint8_t> mode_sets_;
     std::string teletype_;
 };

@@ -24,6 +24,8 @@ DriverSession::DriverSession(const MzImage& image, uint16_t paragraph, std::file
       clock_(host_.machine()),
       keyboard_(host_.machine()),
       speaker_(host_.machine(), clock_),
+      video_(host_.machine()),
+      camera_(host_.machine(), clock_, video_),
       dos_(host_.machine(), std::move(spool_dir)) {}
 
 uint16_t DriverSession::set_option(uint16_t number, uint16_t value) {

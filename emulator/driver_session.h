@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "bios.h"
+#include "cga_video.h"
 #include "dos.h"
 #include "host_channel.h"
 #include "module_host.h"
+#include "serial_camera.h"
 
 namespace emu {
 
@@ -31,6 +33,8 @@ public:
     BiosClock& clock() { return clock_; }
     Keyboard& keyboard() { return keyboard_; }
     Speaker& speaker() { return speaker_; }
+    CgaVideo& video() { return video_; }
+    SerialCamera& camera() { return camera_; }
     Dos& dos() { return dos_; }
 
     uint16_t call(uint16_t slot, const std::vector<uint16_t>& words) { return host_.call(slot, words); }
@@ -73,6 +77,8 @@ private:
     BiosClock clock_;
     Keyboard keyboard_;
     Speaker speaker_;
+    CgaVideo video_;
+    SerialCamera camera_;
     Dos dos_;
     uint32_t info_address_ = 0;
     FarAddress info_far_{0, 0};

@@ -7,11 +7,12 @@ namespace {
 constexpr uint8_t DATA_READY = 0x01, HOLDING_EMPTY = 0x20, TRANSMITTER_EMPTY = 0x40, TIME_OUT = 0x80;
 constexpr uint8_t CTS = 0x10, DSR = 0x20, DCD = 0x80;
 constexpr int SCREEN_LINES = 200, SCREEN_COLUMNS = 640;
+
 }  // namespace
 
-SerialCamera::SerialCamera(Machine& m, const BiosClock& clock, const CgaVideo& screen, int port, CameraFilm film)
-    : clock_(clock), screen_(screen), port_(port), film_(film) {
-    for (auto& f : film_exposure_) f.assign(size_t(film_.lines) * SCREEN_COLUMNS, 0);
+SerialCamera::SerialCamera(Machine& m, const BiosClock& clock, const CgaVideo& screen)
+    : clock_(clock), screen_(screen) {
+    for (auto& f : film_exposure_) f.assign(size_t(FILM_LINES) * FILM_COLUMNS, 0);
     for (uint16_t reg : {uint16_t(0x3FC), uint16_t(0x2FC)})
         m.on_port_out(reg, [this](uint16_t p, uint8_t v) { mcr_writes_.push_back({p, v}); });
     m.on_interrupt(0x14, [this](Machine& mm) {
@@ -60,8 +61,10 @@ void SerialCamera::command_done(Machine&) {
         const std::string argument = command.substr(1);
         if (letter == 'M' && argument.size() == 1 && argument[0] >= '1' && argument[0] <= '3') colour_ = argument[0] - '1';
         else if (letter == 'M') colour_ = -1;
-        else if (letter == 'I') field_ = 0;
-        else if (letter == 'J') field_ = 1;
+        else if (letter == 'I' || letter == 'J') {
+            field_ = letter == 'I' ? 0 : 1;
+            interlaced_ = true;
+        }
         else if (letter == 'E') {
             uint32_t time = 0;
             for (char c : argument) time = time * 10 + uint32_t(std::isdigit((unsigned char)c) ? c - '0' : 0);
@@ -84,16 +87,11 @@ void SerialCamera::expose(uint32_t time) {
         problems_.push_back("E" + std::to_string(time) + " with no colour filter chosen");
         return;
     }
-    const bool interlaced = film_.lines == 2 * SCREEN_LINES;
-    if (interlaced && field_ < 0) {
-        problems_.push_back("E" + std::to_string(time) + " with no field chosen");
-        return;
-    }
     std::vector<uint32_t>& film = film_exposure_[size_t(colour_)];
     const std::vector<uint8_t> memory = screen_.memory();  // one photograph of the whole screen
     for (int y = 0; y < SCREEN_LINES; ++y) {
-        int line = interlaced ? 2 * y + field_ : y;
-        if (film_.mirror) line = film_.lines - 1 - line;
+        int line = interlaced_ ? 2 * y + field_ : y;
+        if (mirror_) line = film_lines() - 1 - line;
         for (int x = 0; x < SCREEN_COLUMNS; ++x)
             if (CgaVideo::lit_in(memory, x, y)) film[size_t(line) * SCREEN_COLUMNS + size_t(x)] += time;
     }

@@ -2,8 +2,8 @@
 // COM2) that photographs the CGA graphics screen, and the modem control registers
 // (3FCh, 2FCh). Commands are lines ended by CR; each gets a scripted reply. At
 // every "E" the camera adds the time to every lit pixel of the colour chosen by
-// M1 to M3, on the film line of the field chosen by "I" or "J", so the film holds
-// one exposure image per colour.
+// M1 to M3, so the film holds one exposure image per colour: 200 lines, or 400
+// once "I" or "J" chose a field (screen line y goes to film line 2y, or 2y + 1).
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -24,16 +24,16 @@ struct CameraReply {
     uint32_t delay_ticks = 0;  // the reply starts this many ticks after the command
 };
 
-struct CameraFilm {
-    int lines = 200;      // 400: the camera's interlace, a field of every other line
-    bool mirror = false;  // the optics turn the screen upside down on the film
-};
-
 class SerialCamera {
 public:
-    // The camera sits on COM1 (port 0) or COM2 (port 1); the other line has
-    // nothing attached (no CTS, DSR or data).
-    SerialCamera(Machine& m, const BiosClock& clock, const CgaVideo& screen, int port = 0, CameraFilm film = {});
+    SerialCamera(Machine& m, const BiosClock& clock, const CgaVideo& screen);
+
+    // The camera sits on COM1 (port 0, the default) or COM2 (port 1); the other
+    // line has nothing attached (no CTS, DSR or data).
+    void attach(int port) { port_ = port; }
+    // The optics of some films turn the screen upside down: film line l gets
+    // what the unmirrored camera would put on line lines - 1 - l.
+    void set_mirror(bool on) { mirror_ = on; }
 
     // The reply to each command line (without its CR), numbered from 0.
     using Responder = std::function<CameraReply(const std::string& command, size_t index)>;
@@ -59,10 +59,12 @@ public:
     const std::vector<std::string>& problems() const { return problems_; }
 
     // Total exposure per colour (0 red, 1 green, 2 blue), film line and column.
+    static constexpr int FILM_LINES = 400, FILM_COLUMNS = 640;
     uint32_t exposure(int colour, int line, int x) const {
-        return film_exposure_[size_t(colour)][size_t(line) * 640 + size_t(x)];
+        return film_exposure_[size_t(colour)][size_t(line) * FILM_COLUMNS + size_t(x)];
     }
-    const CameraFilm& film() const { return film_; }
+    // 200, or 400 once a field was chosen.
+    int film_lines() const { return interlaced_ ? 400 : 200; }
     // Characters sent back that the module has not taken yet.
     size_t pending_reply_characters() const { return out_.size(); }
 
@@ -73,8 +75,9 @@ private:
 
     const BiosClock& clock_;
     const CgaVideo& screen_;
-    int port_;
-    CameraFilm film_;
+    int port_ = 0;
+    bool mirror_ = false;
+    bool interlaced_ = false;
     Responder responder_;
     bool never_ready_ = false;
     std::string line_, received_;

@@ -59,15 +59,14 @@ struct PageLevels {
 struct Film {
     Options options;
     emu::DriverSession s;
-    emu::CgaVideo video;
-    emu::SerialCamera camera;
+    emu::CgaVideo& video;
+    emu::SerialCamera& camera;
 
     explicit Film(Options o = {}, std::filesystem::path drive_c = {})
-        : options(o),
-          s(driver_path("screenfilm"), 0, std::move(drive_c)),
-          video(s.machine()),
-          camera(s.machine(), s.clock(), video, o.camera_port,
-                 {o.line_mode == 1 ? 400 : 200, film_flips(o.film_type)}) {}
+        : options(o), s(driver_path("screenfilm"), 0, std::move(drive_c)), video(s.video()), camera(s.camera()) {
+        camera.attach(o.camera_port);
+        camera.set_mirror(film_flips(o.film_type));
+    }
 
     int rows() const { return options.line_mode == 1 ? 400 : 200; }
     int16_t y_max() const { return int16_t(rows() - 1); }

@@ -130,15 +130,19 @@ int main(int argc, char** argv) {
             if (!dialect && !band_printed) throw std::runtime_error(name + " is not a printer module: nothing to decode");
             const decoders::PrintedJob printed = dialect ? decoders::decode(*dialect, result.stream) : *band_printed;
             // One image pixel a printed dot: the module's resolution follows from
-            // what it published (resolution_scale = x dpi / 30, and the aspect).
+            // what it published (resolution_scale = x dpi / 30, and the aspect),
+            // except in the PCL page printers, whose stream selects it.
             const DriverInfo info = session.info();
+            const bool stream_resolution =
+                dialect && (*dialect == decoders::Dialect::pcl5 || *dialect == decoders::Dialect::pcl_colour);
             const int x_dpi = info.resolution_scale * 30;
             const int y_dpi = info.aspect_x > 0 ? x_dpi * info.aspect_y / info.aspect_x : x_dpi;
             for (size_t i = 0; i < printed.pages.size(); ++i) {
                 const decoders::PrintedPage& page = printed.pages[i];
                 decoders::PageImage image;
                 try {
-                    image = page.to_image(x_dpi, y_dpi);
+                    image = stream_resolution ? page.to_image(page.x_units_per_inch, page.y_units_per_inch)
+                                              : page.to_image(x_dpi, y_dpi);
                 } catch (const std::runtime_error&) {  // dots off that grid: show the printer's own units
                     image = page.to_image(page.x_units_per_inch ? page.x_units_per_inch : 1,
                                           page.y_units_per_inch ? page.y_units_per_inch : 1);

@@ -12,6 +12,8 @@ PrintedJob decode(Dialect dialect, const std::vector<uint8_t>& stream) {
         case Dialect::ibm24: return decode_ibm24(stream);
         case Dialect::etx7: return decode_etx7(stream);
         case Dialect::pcl_raster: return decode_pcl_raster(stream);
+        case Dialect::pcl5: return decode_pcl5(stream);
+        case Dialect::pcl_colour: return decode_pcl_colour(stream);
     }
     return {};
 }
@@ -29,7 +31,8 @@ std::optional<Dialect> dialect_of_deliverable(const std::string& name) {
         {"escp9b-narrow", Dialect::escp9},        {"ibm24-wide", Dialect::ibm24},
         {"etx7-wide", Dialect::etx7},             {"etx7-narrow", Dialect::etx7},
         {"pcl-192", Dialect::pcl_raster},         {"pcl-copies300", Dialect::pcl_raster},
-        {"pcl-300", Dialect::pcl_raster},
+        {"pcl-300", Dialect::pcl_raster},         {"pcl5", Dialect::pcl5},
+        {"pclcolour", Dialect::pcl_colour},
     };
     for (const auto& [deliverable, dialect] : DELIVERABLES)
         if (name == deliverable) return dialect;

@@ -31,6 +31,24 @@ void PrintedPage::put(int x, int y, uint8_t ink) {
     row[size_t(x)] |= ink;
 }
 
+bool PrintedPage::empty() const {
+    for (const auto& [y, row] : rows)
+        for (uint8_t ink : row)
+            if (ink != 0) return false;
+    return true;
+}
+
+void PrintedPage::set(int x, int y, uint8_t ink) {
+    if (ink != 0) {
+        std::vector<uint8_t>& row = rows[y];
+        if (row.size() <= size_t(x)) row.resize(size_t(x) + 1, 0);
+        row[size_t(x)] = ink;
+        return;
+    }
+    auto it = rows.find(y);
+    if (it != rows.end() && size_t(x) < it->second.size()) it->second[size_t(x)] = 0;
+}
+
 PageImage PrintedPage::to_image(int x_dpi, int y_dpi, int width, int height) const {
     const int ux = units_per_dot(x_units_per_inch, x_dpi, "across");
     const int uy = units_per_dot(y_units_per_inch, y_dpi, "down");

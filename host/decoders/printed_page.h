@@ -41,7 +41,9 @@ struct PrintedPage {
     std::map<int, std::vector<uint8_t>> rows;  // y unit (0 = top of form) -> ink per x unit
 
     void put(int x, int y, uint8_t ink);
-    bool empty() const { return rows.empty(); }
+    // Replaces the dot's inks (opaque drawing: 0 leaves white paper).
+    void set(int x, int y, uint8_t ink);
+    bool empty() const;  // no dot inked
     // The dots on a grid of x_dpi x y_dpi, width x height dots. Throws
     // std::runtime_error for a dot off that grid or outside the page.
     PageImage to_image(int x_dpi, int y_dpi, int width, int height) const;

@@ -359,6 +359,14 @@ TEST(HpglSpoolReplay, ReplaysTheRewrittenFile) {
         big_file.record(int16_t(i), 0, int16_t(i), 5, 2);
         big.segment(int16_t(i), 0, int16_t(i), 5, 2);
     }
+    // 5462 records are more than 65535 bytes.
+    Reference huge;
+    Bytes huge_file;
+    huge_file.block(LINES, 5462);
+    for (int i = 0; i < 5462; ++i) {
+        huge_file.record(int16_t(i % 100), int16_t(i / 100), int16_t(i % 100 + 1), int16_t(i / 100), 3);
+        huge.segment(int16_t(i % 100), int16_t(i / 100), int16_t(i % 100 + 1), int16_t(i / 100), 3);
+    }
     Reference two_of_three;
     two_of_three.segment(1, 1, 2, 2, 0);
     two_of_three.segment(3, 3, 4, 4, 0);
@@ -396,6 +404,7 @@ TEST(HpglSpoolReplay, ReplaysTheRewrittenFile) {
          }()},
         {"only area blocks", Bytes().block(FILL, 1).record(0, 0, 5, 5, 1).block(WHITE_FILL, 0).b, false, ""},
         {"more than 2500 records", big_file.b, false, big.out},
+        {"more than 16 bits of record bytes", huge_file.b, false, huge.out},
         {"file gone", {}, true, ""},
     };
     for (const Case& c : cases) {

@@ -12,6 +12,7 @@
 #include "host/decoders/decoders.h"
 #include "host/decoders/band_printers.h"
 #include "host/decoders/hpgl_decoder.h"
+#include "host/decoders/cmyspool_decoder.h"
 #include "host/job_runner.h"
 #include "host/page_file.h"
 #include "host/plotter_protocol.h"
@@ -26,8 +27,8 @@ void usage() {
                  "  temporary one); the files the module leaves there are listed at the end.\n"
                  "  --page-images: a raster module's pages as its band buffer held them,\n"
                  "  one PREFIX-N.pbm (one plane) or .ppm (four inks) per rendering.\n"
-                 "  --printed PREFIX: a raster or compact band printer's stream decoded back into\n"
-                 "  the dots the printer puts on paper, one PREFIX-N.ppm per page; a plotter's\n"
+                 "  --printed PREFIX: a raster, compact band or colour spool printer's stream decoded\n"
+                 "  back into the dots the printer puts on paper, one PREFIX-N.ppm per page; a plotter's\n"
                  "  HP-GL as each copy's pen strokes in pen colours, one PREFIX-N.ppm per copy.\n"
                  "  --clipper MODE[,status=N]: how the stand-in for a plotter's clipping\n"
                  "  program answers: reference (default), keep-file, keep-lines, retag-lines,\n"
@@ -127,6 +128,7 @@ int main(int argc, char** argv) {
             const auto dialect = decoders::dialect_of_deliverable(name);
             std::optional<decoders::PrintedJob> band_printed =
                 dialect ? std::nullopt : decoders::decode_band_printer(name, session.info(), result.stream);
+            if (!dialect && !band_printed) band_printed = decoders::decode_cmyspool(name, result.stream);
             if (!dialect && !band_printed) throw std::runtime_error(name + " is not a printer module: nothing to decode");
             const decoders::PrintedJob printed = dialect ? decoders::decode(*dialect, result.stream) : *band_printed;
             // One image pixel a printed dot: the module's resolution follows from

@@ -57,6 +57,12 @@ struct RasterModule : Module {
     }
 };
 
+std::string repeat_text(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
 Bytes raw(const Bytes& row) { return Bytes{0x1B, 0x4B, uint8_t(row.size() >> 8), uint8_t(row.size())} + row; }
 Bytes alternating(size_t n) {
     Bytes b;
@@ -172,6 +178,14 @@ TEST(CmyspoolRaster, HalftonedSpansAndImages) {
              for (int i = 0; i < 3; ++i) m.s.image_row({0x7F});
          },
          raw({0x80}), raw({0x80}), raw({0x80})},
+        {"an image of no width stores nothing but moves down", [](RasterModule& m, int16_t top) {
+             m.s.begin_image({0, top, 0, 2});
+             for (int i = 0; i < 3; ++i) m.s.image_row({0x00});
+             m.s.begin_image({0, int16_t(top + 1), 8, 2});
+             for (int i = 0; i < 3; ++i) m.s.image_row({0xFF});
+             for (int i = 0; i < 3; ++i) m.s.image_row({0x3F});
+         },
+         raw({0xC0}), raw({0xC0}), raw({0xC0})},
         {"polylines and polygons draw nothing", [](RasterModule& m, int16_t top) {
              m.colour(0, 0, 0);
              m.s.draw_polyline({{0, top}, {100, top}}, true);
@@ -362,6 +376,28 @@ TEST(CmyspoolRaster, SpoolFaults) {
         EXPECT_EQ(m.s.dos().files(), std::vector<std::string>{"\\KEEP.TXT"});
         EXPECT_EQ(m.s.dos().file("\\KEEP.TXT"), (Bytes{'m', 'i', 'n', 'e'}));
         EXPECT_EQ(m.s.dos().open_handles(), 0u);
+    }
+}
+
+// The spool directory: a text that leaves DOS room for its 13 bytes (68
+// characters) is used; a longer one keeps the previous directory.
+TEST(CmyspoolRaster, SpoolDirectoryLength) {
+    const std::string dir68 = "\\" + repeat_text("ABCDEFGH\\", 7) + "ABC\\";
+    const std::string dir69 = "\\" + repeat_text("ABCDEFGH\\", 7) + "ABCD\\";
+    ASSERT_EQ(dir68.size(), 68u);
+    for (const std::string& dir : {dir68, dir69}) {
+        RasterModule m("cmyspool-fixed", {}, [&](Module& before) {
+            before.s.dos().make_directory(dir);
+            before.s.dos().make_directory("\\OLD");
+            before.s.set_string_option(-1, "\\OLD\\");
+            before.s.set_string_option(-1, dir);
+        });
+        const std::vector<std::string> files = m.plane_files();
+        ASSERT_EQ(files.size(), 3u);
+        const std::string where = dir.size() == 68 ? dir : "\\OLD\\";
+        for (const std::string& f : files) EXPECT_EQ(f.substr(0, where.size()), where) << f;
+        EXPECT_EQ(m.s.close(), 0);
+        EXPECT_TRUE(m.plane_files().empty());
     }
 }
 

@@ -152,6 +152,14 @@ std::vector<HostStep> compile_page(const PageFile& job, const Page& page, const 
                 break;
         }
     }
+    // A pen plotter's host draws each primitive with the pen selected before it.
+    if (!module.pens.empty()) {
+        uint8_t pen = 0;
+        for (HostStep& st : steps) {
+            if (st.kind == HostStep::info_write && st.offset == offsetof(DriverInfo, colour_green)) pen = uint8_t(st.value);
+            st.pen = pen;
+        }
+    }
     return steps;
 }
 

@@ -17,6 +17,8 @@ struct HostStep {
     // in a buffer of its own and passes its far address at words[data_word].
     uint8_t slot = 0;
     std::vector<uint16_t> words;
+    // For a pen plotter: the pen the page had selected at this step.
+    uint8_t pen = 0;
     int data_word = -1;
     std::vector<uint8_t> data;
     // info_write: `size` (1 or 2) bytes of `value` at `offset` in DriverInfo.

@@ -71,18 +71,14 @@ std::vector<uint8_t> host_command_bytes(emu::DriverSession& session) {
 }
 
 struct PenSteps {
-    std::vector<uint8_t> pen;  // per step: the pen current at it
-    std::set<uint8_t> used;    // pens that draw something
+    std::set<uint8_t> used;  // pens that draw something
     std::optional<std::array<int16_t, 4>> clip;
 };
 
 PenSteps pens_of(const std::vector<HostStep>& steps, int index) {
     PenSteps p;
-    uint8_t pen = 0;
     for (const HostStep& s : steps) {
-        if (is_pen_write(s)) pen = uint8_t(s.value);
-        p.pen.push_back(pen);
-        if (is_drawing(s)) p.used.insert(pen);
+        if (is_drawing(s)) p.used.insert(s.pen);
         if (s.kind == HostStep::call && s.slot == slot::set_clip) {
             const std::array<int16_t, 4> w = {int16_t(s.words[0]), int16_t(s.words[1]), int16_t(s.words[2]),
                                               int16_t(s.words[3])};
@@ -135,10 +131,9 @@ void run_plotter_page(emu::DriverSession& session, const PlotterPage& page, Clip
             too_many(pass);
             const uint16_t b = pass == 0 ? first : begin();
             const uint8_t pen = session.info().colour_green;
-            for (size_t i = 0; i < page.steps.size(); ++i) {
-                const HostStep& s = page.steps[i];
+            for (const HostStep& s : page.steps) {
                 if (is_pen_write(s) || (s.kind == HostStep::call && s.slot == slot::set_clip)) continue;
-                if (is_drawing(s) && pens.pen[i] != pen) continue;
+                if (is_drawing(s) && s.pen != pen) continue;
                 page.execute(s);
             }
             const auto next = pens.used.upper_bound(pen);
@@ -153,11 +148,10 @@ void run_plotter_page(emu::DriverSession& session, const PlotterPage& page, Clip
 
     // Spool mode: the page once, each primitive with its pen.
     int current = -1;
-    for (size_t i = 0; i < page.steps.size(); ++i) {
-        const HostStep& s = page.steps[i];
+    for (const HostStep& s : page.steps) {
         if (is_pen_write(s) || (s.kind == HostStep::call && s.slot == slot::set_clip)) continue;
-        if (pens.pen[i] != current) {
-            current = pens.pen[i];
+        if (s.pen != current) {
+            current = s.pen;
             session.write_info_field<uint8_t>(offsetof(DriverInfo, colour_green), uint8_t(current));
         }
         page.execute(s);

@@ -138,6 +138,8 @@ TEST_P(CmykBoth, NothingWrittenOutsideThePlanesAndStaging) {
     for (int r = 0; r < 40 * 3; ++r) m.s.image_row(Bytes(1, 0xFF));
     m.s.begin_image({int16_t(m.stride * 8 - 8), m.top(), 16, 2, 16, 2});  // past the staging line
     for (int r = 0; r < 2 * 3; ++r) m.s.image_row(Bytes(2, 0x00));
+    m.s.begin_image({30000, m.top(), 30000, 1, 30000, 1});  // x + width beyond 16 bits
+    for (int r = 0; r < 3; ++r) m.s.image_row(Bytes(8, 0x00));
     EXPECT_EQ(m.outside(buffers), before);
     EXPECT_EQ(m.row(K, m.rows - 1, 0, 1), Bytes{0xFF}) << "rows above the band were dropped, not shifted";
 }

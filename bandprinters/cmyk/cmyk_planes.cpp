@@ -156,10 +156,10 @@ void cmyk_fill_rect(int16_t x_left, int16_t y_low, int16_t x_right, int16_t y_hi
 }
 
 void begin_staged_row(int16_t x, int16_t y, int16_t width) {
-    const int16_t last_dot = (int16_t)(x + width - 1);
+    const int last_dot = x + width - 1;  // not 16-bit: a wide image at a large x must not wrap
     image.band_row = (int16_t)(cmyk_info.band_top - y);
     image.stage_count = 0;
-    image.dropped = width <= 0 || x < 0 || (last_dot >> 3) >= (int16_t)CMYK_PROFILE.stride;
+    image.dropped = width <= 0 || x < 0 || (last_dot >> 3) >= (int)CMYK_PROFILE.stride;
     image.span = {(uint16_t)(x >> 3), (uint16_t)((last_dot >> 3) - (x >> 3)), (uint8_t)(0xFF >> (x & 7)),
                   (uint8_t)~(0xFF >> ((last_dot & 7) + 1))};
     // A row left incomplete before must not show through this image.

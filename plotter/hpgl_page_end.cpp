@@ -114,6 +114,11 @@ uint16_t hpgl_spool_end_band() {
     return page_done();
 }
 
+void abandon_page_end() {
+    page_end_state = CLIP_COMMAND_PENDING;
+    spool_delete_file();
+}
+
 // Whatever the abort, no spool file of the job stays open or on disk.
 uint16_t hpgl_spool_close(uint16_t abort) {
     page_end_state = CLIP_COMMAND_PENDING;

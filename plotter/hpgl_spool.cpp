@@ -89,6 +89,9 @@ void start_path_primitive() {
 uint16_t hpgl_spool_begin_band() {
     SpoolFile& f = spool_file;
     if (f.handle == 0) {
+        // A page begun while an earlier one still waits for its page end: that
+        // page end is given up, so its file is not left behind.
+        if (f.on_disk) abandon_page_end();
         far_string_copy(FarPtr<char>::near(f.path), FarPtr<const char>::near(spool_directory));
         f.handle = file_create_unique(FarPtr<char>::near(f.path), 0);
         f.on_disk = f.handle > 0;

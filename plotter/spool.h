@@ -42,3 +42,6 @@ extern SpoolBlock<SPOOL_BLOCK_CAPACITY> spool_block;
 
 // Ends the page's spool file for good: deletes it when it is still there.
 void spool_delete_file();
+// Forgets a page end in progress (its file deleted), as a new page or the job's
+// end does.
+void abandon_page_end();

@@ -498,6 +498,21 @@ TEST(HpglSpoolJob, RefusedCreation) {
     EXPECT_TRUE(p.s.dos().files().empty());
 }
 
+// A host that begins a page while the previous page end still waits for the
+// clipper's status gives that page end up: its file goes, the new page is whole.
+TEST(HpglSpoolJob, PageBegunDuringAPageEndLeavesNoFile) {
+    Spool p;
+    p.s.begin_band();
+    p.s.draw_span(0, 10, 0);
+    p.recorded();
+    EXPECT_EQ(p.s.begin_band(), 0);
+    EXPECT_EQ(p.s.dos().files().size(), 1u);
+    p.s.draw_span(5, 6, 7);
+    EXPECT_EQ(p.recorded(), Bytes().block(LINES, 1).record(5, 7, 6, 7, 0, 0, 10).b);
+    EXPECT_EQ(p.finish(0), (std::vector<uint16_t>{CALL_AGAIN, 0}));
+    EXPECT_TRUE(p.s.dos().files().empty());
+}
+
 TEST(HpglSpoolJob, NormalJobLeavesNoFileAndUsesNoStandardHandle) {
     Spool p;
     p.copies(2);

@@ -34,6 +34,12 @@ void JobRunner::run_page(const PageFile& job, int index, JobResult& result) {
     const bool plotter = view.has_info && is_pen_plotter(session_.info());
     if (view.has_info) view.row_format = session_.info().row_format;
     if (plotter) view.pens = pen_colours(session_);
+    if (view.has_info && !plotter) {
+        const DriverInfo info = session_.info();
+        view.clip_before_bands = true;
+        view.x_max = info.x_max;
+        view.y_max = info.y_max;
+    }
     const std::vector<HostStep> steps = compile_page(job, page, view);
     if (view.has_info) session_.write_info_field<uint8_t>(offsetof(DriverInfo, copies), uint8_t(page.copies));
     if (plotter) {
@@ -46,32 +52,21 @@ void JobRunner::run_page(const PageFile& job, int index, JobResult& result) {
             throw std::runtime_error("page " + std::to_string(index + 1) + ": end_band still asks for more after " +
                                      std::to_string(max_passes_) + " passes");
         PassRecord r{index, 0, 0, 0, 0};
-        if (view.has_info) set_first_clip(steps);
+        for (const HostStep& s : steps)
+            if (s.before_band) execute(s, false, 0, 0);
         r.begin_result = session_.begin_band();
         if (view.has_info) {
             DriverInfo info = session_.info();
             r.band_top = info.band_top;
             r.band_bottom = info.band_bottom;
         }
-        for (const HostStep& s : steps) execute(s, view.has_info, r.band_top, r.band_bottom);
+        for (const HostStep& s : steps)
+            if (!s.before_band) execute(s, view.has_info, r.band_top, r.band_bottom);
         if (band_drawn_) band_drawn_();
         r.end_result = session_.end_band();
         result.passes.push_back(r);
         if (r.end_result == 0) return;
     }
-}
-
-// A host program sets the clip window before a page's bands: the page's first
-// clip, else the whole page (a module may send its window with the band). Every
-// pass starts from it, so all bands and copies are drawn alike.
-void JobRunner::set_first_clip(const std::vector<HostStep>& steps) {
-    for (const HostStep& s : steps)
-        if (s.kind == HostStep::call && s.slot == slot::set_clip) {
-            session_.host().call(slot::set_clip, s.words);
-            return;
-        }
-    const DriverInfo info = session_.info();
-    session_.set_clip(0, 0, info.x_max, info.y_max);
 }
 
 void JobRunner::execute(const HostStep& s, bool banded, int16_t top, int16_t bottom) {

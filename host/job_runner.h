@@ -43,7 +43,6 @@ public:
     void run_page(const PageFile& job, int index, JobResult& result);
 
 private:
-    void set_first_clip(const std::vector<HostStep>& steps);
     void execute(const HostStep& step, bool banded, int16_t band_top, int16_t band_bottom);
     emu::DriverSession& session_;
     int max_passes_ = 100000;

@@ -97,6 +97,16 @@ HostStep picture_step(const Picture& p, const Command& c, uint8_t row_format) {
 std::vector<HostStep> compile_page(const PageFile& job, const Page& page, const ModuleView& module) {
     std::vector<HostStep> steps;
     const bool banded = module.has_info;
+    if (module.clip_before_bands) {
+        HostStep clip = call(slot::set_clip, {0, 0, w(module.x_max), w(module.y_max)});
+        for (const Command& c : page.commands)
+            if (c.kind == Command::clip) {
+                clip.words = {w(c.args[0]), w(c.args[1]), w(c.args[2]), w(c.args[3])};
+                break;
+            }
+        clip.before_band = true;
+        steps.push_back(clip);
+    }
     for (const Command& c : page.commands) {
         const std::vector<int16_t>& a = c.args;
         auto arg = [&](size_t i, int16_t fallback = 0) { return i < a.size() ? a[i] : fallback; };

@@ -16,6 +16,7 @@ struct HostStep {
     // call: the slot and its argument words; with `data`, the host puts the bytes
     // in a buffer of its own and passes its far address at words[data_word].
     uint8_t slot = 0;
+    bool before_band = false;  // run before the pass's begin_band, not among its drawing calls
     std::vector<uint16_t> words;
     // For a pen plotter: the pen the page had selected at this step.
     uint8_t pen = 0;
@@ -39,6 +40,11 @@ struct ModuleView {
     // A pen plotter's pens as RGB, by pen number: `pen N` selects a pen, and
     // colour and grey the nearest one (empty for other modules).
     std::vector<std::array<uint8_t, 3>> pens;
+    // The host sets a clip window before every pass's begin_band (the page's
+    // first clip, else the whole page 0..x_max, 0..y_max): the first step, with
+    // before_band set.
+    bool clip_before_bands = false;
+    int16_t x_max = 0, y_max = 0;
 };
 
 std::vector<HostStep> compile_page(const PageFile& job, const Page& page, const ModuleView& module);

@@ -57,6 +57,8 @@ constexpr ModeBytes MODE_BYTES[4] = {{3, 1, 0, 8}, {5, 2, 1, 8}, {1, 0, 0, 2}, {
 uint16_t hpgl_open(FarPtr<FarAddress> out, uint16_t open_code, uint16_t write_code) {
     const HpglSettings& s = hpgl_settings;
     const bool spool = s.spool_mode != 0;
+    // An earlier job that was never closed leaves no spool file behind.
+    if (spool_file.handle != 0 || spool_file.on_disk) release_spool_file();
     SlotHandlers handlers{};
     put_mode_handlers(handlers, spool);
     for (uint16_t number : MODE_SLOTS) set_slot(number, handlers[number]);

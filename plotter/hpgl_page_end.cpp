@@ -119,14 +119,17 @@ void abandon_page_end() {
     spool_delete_file();
 }
 
-// Whatever the abort, no spool file of the job stays open or on disk.
-uint16_t hpgl_spool_close(uint16_t abort) {
-    page_end_state = CLIP_COMMAND_PENDING;
-    if (abort != 0) send_command("PUSPIN;");
+void release_spool_file() {
     SpoolFile& f = spool_file;
     if (f.handle > 0) file_close((uint16_t)f.handle);
     f.handle = 0;
-    spool_delete_file();
+    abandon_page_end();
+}
+
+// Whatever the abort, no spool file of the job stays open or on disk.
+uint16_t hpgl_spool_close(uint16_t abort) {
+    if (abort != 0) send_command("PUSPIN;");
+    release_spool_file();
     channel_close(abort);
     return 0;
 }

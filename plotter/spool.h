@@ -45,3 +45,5 @@ void spool_delete_file();
 // Forgets a page end in progress (its file deleted), as a new page or the job's
 // end does.
 void abandon_page_end();
+// Closes and deletes the job's spool file, if any, and forgets its page end.
+void release_spool_file();

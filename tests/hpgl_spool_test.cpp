@@ -513,6 +513,20 @@ TEST(HpglSpoolJob, PageBegunDuringAPageEndLeavesNoFile) {
     EXPECT_TRUE(p.s.dos().files().empty());
 }
 
+// A job that is opened again without driver_close leaves no spool file either.
+TEST(HpglSpoolJob, ReopenWithoutCloseLeavesNoFile) {
+    for (int stage : {0, 1}) {  // while drawing, while the command runs
+        Spool p;
+        p.s.begin_band();
+        p.s.draw_span(0, 10, 0);
+        if (stage == 1) p.recorded();
+        p.s.set_option(OPT_SPOOL, 0);
+        EXPECT_EQ(p.open(), 0);
+        EXPECT_TRUE(p.s.dos().files().empty()) << stage;
+        EXPECT_EQ(p.s.dos().open_handles(), 0u) << stage;
+    }
+}
+
 TEST(HpglSpoolJob, NormalJobLeavesNoFileAndUsesNoStandardHandle) {
     Spool p;
     p.copies(2);

@@ -34,7 +34,7 @@ void JobRunner::run_page(const PageFile& job, int index, JobResult& result) {
     const bool plotter = view.has_info && is_pen_plotter(session_.info());
     if (view.has_info) view.row_format = session_.info().row_format;
     if (plotter) view.pens = pen_colours(session_);
-    if (view.has_info && !plotter) {
+    if (view.has_info) {
         const DriverInfo info = session_.info();
         view.clip_before_bands = true;
         view.x_max = info.x_max;

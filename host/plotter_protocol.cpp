@@ -72,14 +72,14 @@ std::vector<uint8_t> host_command_bytes(emu::DriverSession& session) {
 
 struct PenSteps {
     std::set<uint8_t> used;  // pens that draw something
-    std::optional<std::array<int16_t, 4>> clip;
+    std::optional<std::array<int16_t, 4>> clip;  // the page's one clip window
 };
 
 PenSteps pens_of(const std::vector<HostStep>& steps, int index) {
     PenSteps p;
     for (const HostStep& s : steps) {
         if (is_drawing(s)) p.used.insert(s.pen);
-        if (s.kind == HostStep::call && s.slot == slot::set_clip) {
+        if (s.kind == HostStep::call && s.slot == slot::set_clip && !s.before_band) {
             const std::array<int16_t, 4> w = {int16_t(s.words[0]), int16_t(s.words[1]), int16_t(s.words[2]),
                                               int16_t(s.words[3])};
             if (p.clip && *p.clip != w)
@@ -102,16 +102,19 @@ void run_plotter_page(emu::DriverSession& session, const PlotterPage& page, Clip
         session.close(1);
         throw JobAbandoned(e.what());
     }
-    // The plot-area set-up at the page's first begin_band sends the clip window.
-    const DriverInfo info = session.info();
-    const std::array<int16_t, 4> clip = pens.clip.value_or(std::array<int16_t, 4>{0, 0, info.x_max, info.y_max});
-    session.set_clip(clip[0], clip[1], clip[2], clip[3]);
+    // The clip window, set before each begin_band: the plot-area set-up at a
+    // copy's first begin_band sends it.
+    auto set_clip = [&] {
+        for (const HostStep& s : page.steps)
+            if (s.before_band) page.execute(s);
+    };
 
     auto record = [&](uint16_t begin, uint16_t end) {
         const DriverInfo d = session.info();
         result.passes.push_back({page.index, d.band_top, d.band_bottom, begin, end});
     };
     auto begin = [&] {
+        set_clip();
         const uint16_t r = session.begin_band();
         if (r == BEGIN_FAILED) {
             session.close(1);
@@ -132,7 +135,7 @@ void run_plotter_page(emu::DriverSession& session, const PlotterPage& page, Clip
             const uint16_t b = pass == 0 ? first : begin();
             const uint8_t pen = session.info().colour_green;
             for (const HostStep& s : page.steps) {
-                if (is_pen_write(s) || (s.kind == HostStep::call && s.slot == slot::set_clip)) continue;
+                if (s.before_band || is_pen_write(s)) continue;
                 if (is_drawing(s) && s.pen != pen) continue;
                 page.execute(s);
             }
@@ -149,7 +152,7 @@ void run_plotter_page(emu::DriverSession& session, const PlotterPage& page, Clip
     // Spool mode: the page once, each primitive with its pen.
     int current = -1;
     for (const HostStep& s : page.steps) {
-        if (is_pen_write(s) || (s.kind == HostStep::call && s.slot == slot::set_clip)) continue;
+        if (s.before_band || is_pen_write(s)) continue;
         if (s.pen != current) {
             current = s.pen;
             session.write_info_field<uint8_t>(offsetof(DriverInfo, colour_green), uint8_t(current));

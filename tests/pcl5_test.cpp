@@ -532,3 +532,34 @@ TEST(Pcl5Raster, DrawingStaysInItsRow) {
 }
 
 }  // namespace
+
+namespace {
+// Wild options, clip windows and coordinates: the work area beside the band
+// buffer (the host's, never the module's to write) and the code stay as they were.
+TEST(Pcl5Raster, NothingOutsideTheBandIsWritten) {
+    Pcl5 m({{1, 9}, {2, 7}, {3, 1}, {4, 9}, {3, 9}});
+    const uint32_t work = emu::linear(m.info().work_area.segment, m.info().work_area.offset);
+    m.s.machine().write(work, Bytes(4200, 0x5A).data(), 4200);
+    const uint32_t code = m.s.host().load_paragraph() * 16u;
+    const Bytes code_before = m.s.machine().read(code, 0x1000);
+    m.s.set_clip(-32768, -32768, 32767, 32767);
+    for (int band = 0; band < 2; ++band) {
+        m.s.begin_band();
+        const int16_t top = m.info().band_top, bottom = m.info().band_bottom;
+        for (int16_t y : {int16_t(top + 1), top, bottom, int16_t(bottom - 1)}) {
+            m.s.draw_span(-32768, 32767, y);
+            m.s.fill_rect(-20000, y, 20000, y);
+            m.s.draw_polyline({{-5000, y}, {5000, y}}, false);
+        }
+        m.s.begin_image({-30000, top, 32767, 2, 0, 0});
+        m.s.image_row(Bytes(4096, 0x00));
+        m.s.begin_image({30000, top, 8, 1, 8, 1});
+        m.s.image_row({0x00, 0x00});
+        m.s.begin_image({2390, bottom, 20, 3, 20, 3});
+        for (int r = 0; r < 3; ++r) m.s.image_row({0, 0, 0, 0});
+        m.s.end_band();
+    }
+    EXPECT_EQ(m.s.machine().read(work, 4200), Bytes(4200, 0x5A));
+    EXPECT_EQ(m.s.machine().read(code, 0x1000), code_before);
+}
+}  // namespace

@@ -392,3 +392,29 @@ TEST(PclColourPages, BandsFormFeedsAndCopies) {
 }
 
 }  // namespace
+
+namespace {
+// Wild options, clip windows and coordinates leave the band record before the
+// buffer and the work area after it (written only by end_band) as they were.
+TEST(PclColour, NothingOutsideTheBandIsWritten) {
+    PclColour m({{1, 9}, {2, 2}, {3, 9}, {2, 0xFFFF}});
+    const uint32_t work = emu::linear(m.info().work_area.segment, m.info().work_area.offset);
+    m.s.machine().write(work, Bytes(5952, 0x5A).data(), 5952);
+    const uint32_t record = emu::linear(m.s.host().data_segment(), m.map.at("pclcolour_band").segment_offset);
+    const Bytes record_before = m.s.machine().read(record, 6);
+    const int16_t top = m.info().band_top, bottom = m.info().band_bottom;
+    m.s.set_clip(-32768, -32768, 32767, 32767);
+    m.colour(0, 0, 0);
+    for (int16_t y : {int16_t(top + 1), top, bottom, int16_t(bottom - 1)}) {
+        m.s.draw_span(-32768, 32767, y);
+        m.s.fill_rect(-20000, y, 20000, y);
+    }
+    m.s.fill_rect(-20000, -20000, 20000, 20000);
+    m.s.begin_image({-30000, top, 32767, 0, 0, 0});
+    for (int k = 0; k < 3; ++k) m.s.image_row(Bytes(4096, 0x00));
+    m.s.begin_image({1400, bottom, 20000, 3, 0, 0});
+    for (int k = 0; k < 9; ++k) m.s.image_row(Bytes(2504, 0x00));
+    EXPECT_EQ(m.s.machine().read(work, 5952), Bytes(5952, 0x5A));
+    EXPECT_EQ(m.s.machine().read(record, 6), record_before);
+}
+}  // namespace

@@ -328,12 +328,15 @@ TEST(HpglDirect, PrimitivesByPenAndOutlineMode) {
     }
 }
 
-// A count of 0 reads nothing (a closed list would read before it); toggle_path sends nothing.
+// A count of 0 reads nothing (a closed list would read before it), nor does one
+// whose points could not lie in the list's segment; toggle_path sends nothing.
 TEST(HpglDirect, EmptyListsAndPathsSendNothing) {
     Direct p;
     const emu::HostBuffer b = p.s.host().allocate(4);
-    p.s.call(slot::draw_polyline, {0, b.offset, b.segment, 1});
-    p.s.call(slot::fill_polygon, {0, b.offset, b.segment});
+    for (uint16_t n : {0, 65533, 65535, 16384}) {  // none of these lists fits a segment after the first
+        p.s.call(slot::draw_polyline, {n, b.offset, b.segment, 1});
+        p.s.call(slot::fill_polygon, {n, b.offset, b.segment});
+    }
     p.s.toggle_path();
     p.s.toggle_path();
     EXPECT_EQ(p.take(), "");

@@ -27,7 +27,7 @@ void usage() {
                  "  temporary one); the files the module leaves there are listed at the end.\n"
                  "  --page-images: a raster module's pages as its band buffer held them,\n"
                  "  one PREFIX-N.pbm (one plane) or .ppm (four inks) per rendering.\n"
-                 "  --printed PREFIX: a raster, compact band or colour spool printer's stream decoded\n"
+                 "  --printed PREFIX: a raster, PCL page, compact band or colour spool printer's stream decoded\n"
                  "  back into the dots the printer puts on paper, one PREFIX-N.ppm per page; a plotter's\n"
                  "  HP-GL as each copy's pen strokes in pen colours, one PREFIX-N.ppm per copy.\n"
                  "  --clipper MODE[,status=N]: how the stand-in for a plotter's clipping\n"

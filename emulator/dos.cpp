@@ -263,6 +263,7 @@ void Dos::handle(Machine& m) {
         if (!f) return done(dos_error::invalid_handle, 0);
         if (f->access == 0) return done(dos_error::access_denied, 0);
         if (cx == 0) {
+            if (fail_truncation_) return done(dos_error::access_denied, 0);
             const off_t at = ::lseek(f->fd, 0, SEEK_CUR);
             const uint64_t size = file_size(f->fd);
             if (at < 0 || ::ftruncate(f->fd, at) != 0) return done(dos_error::access_denied, 0);

@@ -58,6 +58,8 @@ public:
     void refuse_creation_after(int n) { creations_left_ = n; }
     // 3Fh fails with access denied while set.
     void fail_reads(bool on) { fail_reads_ = on; }
+    // 40h with CX = 0 (truncation) fails with access denied while set.
+    void fail_truncation(bool on) { fail_truncation_ = on; }
 
     // Files by DOS path, as the module would name them.
     void put_file(const std::string& dos_path, const std::vector<uint8_t>& bytes);
@@ -99,6 +101,7 @@ private:
     std::vector<uint8_t> standard_handle_uses_;
     std::optional<int> creations_left_;
     bool fail_reads_ = false;
+    bool fail_truncation_ = false;
     uint32_t unique_counter_ = 0x00A0B0C0;
 };
 

@@ -419,11 +419,18 @@ TEST(CmyspoolRaster, DiskTestAtOpen) {
         EXPECT_EQ(m.s.call(slot::driver_open, {out.offset, out.segment, m.s.channel().open_code(),
                                                m.s.channel().write_code()}),
                   c.result);
-        EXPECT_EQ(m.s.channel().calls().size(), 1u) << "the channel is opened in every case";
+        const auto& calls = m.s.channel().calls();
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls[0].kind, emu::ChannelCall::open) << "the channel is opened in every case";
         if (c.result == 1) {
+            // No job starts, so the open closes the channel itself, abandoned.
+            ASSERT_EQ(calls.size(), 2u);
+            EXPECT_EQ(calls[1].kind, emu::ChannelCall::close);
+            EXPECT_EQ(calls[1].bx, 1);
             EXPECT_EQ(m.s.machine().read(out.linear(), 4), (Bytes{0xA5, 0xA5, 0xA5, 0xA5}));
             EXPECT_TRUE(m.s.dos().files().empty());
         } else {
+            EXPECT_EQ(calls.size(), 1u);
             EXPECT_EQ(m.s.dos().files().size(), 3u);
         }
     }
@@ -481,6 +488,23 @@ TEST(CmyspoolRaster, DamagedPlaneFiles) {
     }
 }
 
+// A plane file that cannot be emptied after its page would print that page
+// again with the next: the page went out, but the job reports the fault.
+TEST(CmyspoolRaster, FailedTruncationBetweenPages) {
+    RasterModule m("cmyspool-small");
+    const Bytes page = framed_blank_page(m);
+    m.s.begin_band();
+    m.s.end_band();
+    m.s.dos().fail_truncation(true);
+    m.rest_of_page();
+    EXPECT_EQ(m.take(), (Bytes{0x1B, 0x11, 0x00, 0x00, 0x00} + page));
+    m.s.dos().fail_truncation(false);
+    EXPECT_EQ(m.s.begin_band(), 1);
+    EXPECT_EQ(m.s.end_band(), 0);
+    EXPECT_EQ(m.s.close(), 3);
+    EXPECT_TRUE(m.s.dos().files().empty());
+}
+
 // Records cut by a chunk's end go out once, whole, from the next chunk; a
 // record that ends exactly at a chunk's end is followed by the next chunk's
 // first record and nothing else.
@@ -494,7 +518,8 @@ TEST(CmyspoolRaster, RecordsAcrossChunkEdges) {
     const Case cases[] = {
         {"cmyspool-wide200", 6144, {0x1B, 0x4C, 0x00, 0x01, 0xFF, 0xFF}, Bytes{0x1B, 0x4B, 0x01, 0x00} + ff256,
          raw(alternating(200)), raw(alternating(200))},
-        {"cmyspool-fixed", 4800, raw(alternating(30)), Bytes{0x1B, 0x4B, 0x00, 0xD8} + alternating(30) + Bytes(186, 0),
+        // A raw row longer than 216 bytes (never spooled, but in the file) is cut to 216.
+        {"cmyspool-fixed", 4800, raw(alternating(300)), Bytes{0x1B, 0x4B, 0x00, 0xD8} + alternating(216),
          {0x1B, 0x4C, 0x00, 0x02, 0x07, 0x00, 0x00, 0x80}, Bytes{0x1B, 0x4B, 0x00, 0xD8} + Bytes(8, 0) + Bytes{0x80} +
                                                              Bytes(207, 0)},
     };

@@ -126,12 +126,13 @@ host::Page random_page(std::mt19937& rng, host::PageFile& job, Reference& ref, b
         }
     };
     clip(uniform(-20, 60), uniform(-20, 60), w - 1 - uniform(-20, 60), h - 1 - uniform(-20, 60));
-    // A grey block over many rows: each row a record of a few pairs.
+    // A grey block over many rows, a record of a few pairs each: the plane
+    // files outgrow the players' chunks, so records straddle chunk edges.
     if (raster) {
         page.commands.push_back(command(host::Command::colour, {128, 128, 128}));
         ref.rgb[0] = ref.rgb[1] = ref.rgb[2] = 128;
-        page.commands.push_back(command(host::Command::rect, {0, int16_t(h - 900), int16_t(w - 1), int16_t(h - 1)}));
-        ref.rect(0, h - 900, w - 1, h - 1);
+        page.commands.push_back(command(host::Command::rect, {0, int16_t(h - 1400), int16_t(w - 1), int16_t(h - 1)}));
+        ref.rect(0, h - 1400, w - 1, h - 1);
     }
     for (int n = 0; n < 40; ++n) {
         colour();

@@ -212,4 +212,20 @@ TEST(HpglDecoder, StrokesPerCopyInPlotterUnits) {
     for (const char* b : bad) EXPECT_THROW(decoders::decode_hpgl(stream(b)), decoders::DecodeError) << b;
 }
 
+// A copy drawn at 10 plotter units a pixel: white paper, each stroke in its pen's colour.
+TEST(HpglDecoder, CopyPictureInPenColours) {
+    decoders::PlottedCopy copy{0, 250, 10000, 7650, {{2, 0, 250, 100, 250}, {1, 500, 300, 500, 400}}};
+    const std::vector<std::array<uint8_t, 3>> colours = {{10, 20, 30}, {200, 0, 0}};
+    const decoders::RgbImage image = decoders::draw_copy(copy, colours, 10);
+    ASSERT_EQ(image.width, 1001);
+    ASSERT_EQ(image.height, 741);
+    auto pixel = [&](int x, int y) {  // y up from the bottom row
+        const uint8_t* p = &image.rgb[(size_t(image.height - 1 - y) * size_t(image.width) + size_t(x)) * 3];
+        return std::array<uint8_t, 3>{p[0], p[1], p[2]};
+    };
+    EXPECT_EQ(pixel(5, 0), (std::array<uint8_t, 3>{200, 0, 0}));
+    EXPECT_EQ(pixel(50, 8), (std::array<uint8_t, 3>{10, 20, 30}));
+    EXPECT_EQ(pixel(30, 30), (std::array<uint8_t, 3>{255, 255, 255}));
+}
+
 }  // namespace

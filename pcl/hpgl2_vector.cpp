@@ -141,10 +141,12 @@ void hpgl2_toggle_path() {
 }
 
 void hpgl2_polyline(int16_t count, FarPtr<const int16_t> points, uint16_t closed) {
+    if (!point_list_usable(count, points)) return;
     send_polyline(count, points, closed, pcl5_info.line_style, pcl5_info.line_width, grey_now());
 }
 
 void hpgl2_polygon(int16_t count, FarPtr<const int16_t> points) {
+    if (!point_list_usable(count, points)) return;
     // "PM1" and "PM2" close a path's sub-polygons.
     if (compound_path == NO_PATH) send_filled_polygon(count, points, 1, grey_now());
     else send_path_polygon(count, points, 0);

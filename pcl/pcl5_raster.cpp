@@ -204,7 +204,7 @@ void pcl5_raster_rect(int16_t x_left, int16_t y_low, int16_t x_right, int16_t y_
 }
 
 void pcl5_raster_polyline(int16_t count, FarPtr<const int16_t> points, uint16_t closed) {
-    if (count < 1) return;
+    if (!point_list_usable(count, points)) return;
     const FsRef<const int16_t>* p = points.fs();
     for (int16_t i = 0; i + 1 < count; ++i) {
         p = points.fs();

@@ -206,6 +206,17 @@ const TextCase VECTOR_TEXTS[] = {
     {"open_polyline", [](Pcl5& m) { m.s.draw_polyline(pts({{0, 0}, {10, 0}, {10, 10}}), false); },
      SOLID + "WU;PW0.15;SV1,100;PU0,0;PD10,0,10,10,;PU;"},
     {"empty_polyline_and_polygon", [](Pcl5& m) { m.s.draw_polyline({}, true); m.s.fill_polygon({}); }, ""},
+    // Counts whose points could not lie in the list's segment read nothing.
+    {"counts_past_the_segment",
+     [](Pcl5& m) {
+         m.s.host().reset_buffers();
+         const emu::HostBuffer b = m.s.host().put(Bytes(8, 0));
+         for (uint16_t n : {16384, 65535, 40000}) {
+             m.s.call(slot::draw_polyline, {n, b.offset, b.segment, 1});
+             m.s.call(slot::fill_polygon, {n, b.offset, b.segment});
+         }
+     },
+     ""},
     {"polygon", [](Pcl5& m) { m.grey(100); m.s.fill_polygon(pts({{0, 0}, {10, 0}, {5, 5}})); },
      "SP1PU0,0;PM0;PD10,0,5,5,0,0,;PM2;FT10,45;FP;"},
     {"rect", [](Pcl5& m) { m.s.fill_rect(1, 2, 3, 4); }, "SP1PU1,2;PM0;PD3,2,3,4,1,4,1,2,;PM2;FT10,100;FP;"},
@@ -557,6 +568,9 @@ TEST(Pcl5Raster, NothingOutsideTheBandIsWritten) {
         m.s.image_row({0x00, 0x00});
         m.s.begin_image({2390, bottom, 20, 3, 20, 3});
         for (int r = 0; r < 3; ++r) m.s.image_row({0, 0, 0, 0});
+        m.s.host().reset_buffers();
+        const emu::HostBuffer points = m.s.host().put(Bytes(8, 0));
+        m.s.call(slot::draw_polyline, {16384, points.offset, points.segment, 1});  // cannot lie in its segment
         m.s.end_band();
     }
     EXPECT_EQ(m.s.machine().read(work, 4200), Bytes(4200, 0x5A));

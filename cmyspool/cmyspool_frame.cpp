@@ -151,7 +151,7 @@ uint16_t one_size_vector_end(bool trailing_zeros) {
         channel_write_near(zeros, sizeof zeros);
     }
     if (!more) return 0;
-    send_copy_start();
+    send_vector_start();
     return 1;
 }
 }  // namespace
@@ -209,7 +209,7 @@ uint16_t cmyspool_end_band() {
     mask_outside_clip(0);
     send_end_page();
     if (!vector_copies_remain()) return 0;
-    send_copy_start();
+    send_vector_start();
     return 1;
 }
 

@@ -35,8 +35,6 @@ void send_end_page();
 void send_end_job();
 // Counts `copies` down in 8 bits; true when another copy follows.
 bool vector_copies_remain();
-// VECTOR_PREFIX and the start packet, ahead of a further copy.
-void send_copy_start();
 
 // Raster planes (raster_planes.cpp).
 void clear_planes();

@@ -140,5 +140,3 @@ bool vector_copies_remain() {
     cmyspool_info.copies = (uint8_t)(c - 1);
     return c > 1;
 }
-
-void send_copy_start() { send_vector_start(); }

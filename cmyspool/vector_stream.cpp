@@ -56,9 +56,14 @@ void send_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t y_offset)
     send_four(CMD_LINE, x1, (int16_t)(y1 + y_offset), x2, (int16_t)(y2 + y_offset));
 }
 
+// Points that could not lie in the list's segment: the host cannot have passed them.
+bool beyond_segment(uint16_t count, FarPtr<int16_t> points) {
+    return (uint32_t)points.offset + 4 * (uint32_t)count > 0x10000;
+}
+
 void send_polygon(int16_t count, FarPtr<int16_t> points, int16_t y_offset) {
     // The count test is unsigned: a negative count is no polygon either.
-    if ((uint16_t)count > MOST_POLYGON_POINTS) return;
+    if ((uint16_t)count > MOST_POLYGON_POINTS || beyond_segment((uint16_t)count, points)) return;
     // The offset is added in the host's own list and taken off again, so the
     // list reads the same when the call returns.
     auto raise = [&](int16_t by) {
@@ -101,7 +106,7 @@ void vector_polyline(int16_t count, FarPtr<int16_t> points, uint16_t closed) {
     if (cmyspool.raster_mode != 0) return;
     send_line_width(cmyspool_info.line_width);
     send_line_colour();
-    if (count < 1) return;  // no point to draw or to close with
+    if (count < 1 || beyond_segment((uint16_t)count, points)) return;  // no point to draw or to close with
     const int16_t offset = cmyspool_profile.vector_y_offset;
     for (uint16_t i = 1; i < (uint16_t)count; ++i)
         send_line(points.get((uint16_t)(2 * i - 2)), points.get((uint16_t)(2 * i - 1)), points.get((uint16_t)(2 * i)),

@@ -177,6 +177,14 @@ TEST(CmyspoolVector, DrawingPackets) {
              m.s.call(slot::fill_polygon, {16384, b.offset, b.segment});
          },
          {}},
+        {"points that could not lie in the list's segment", "cmyspool-a3",
+         [](Module& m) {
+             m.index(1);
+             const emu::HostBuffer b = m.s.host().put(Bytes(8, 0));
+             m.s.call(slot::fill_polygon, {uint16_t(16383), uint16_t(b.offset + 8), b.segment});
+             m.s.call(slot::draw_polyline, {uint16_t(32767), b.offset, b.segment, 1});
+         },
+         line_width(0) + line_colour(1)},
         {"polyline closed", "cmyspool-a3",
          [&](Module& m) {
              m.index(7);

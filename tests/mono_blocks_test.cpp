@@ -184,6 +184,23 @@ TEST(MonoFraming, CopiesZeroAsksForOneCopy) {
     EXPECT_EQ(m.sent_by([&] { m.s.begin_band(); }), Bytes{}) << "once per page";
 }
 
+TEST(MonoFraming, SpeedWordAfreshAtEveryOpen) {
+    BandModule m(MONO, {{1, 4}}, false);
+    m.open();
+    auto last_open_word = [&] {
+        uint16_t word = 0;
+        for (const emu::ChannelCall& c : m.s.channel().calls())
+            if (c.kind == emu::ChannelCall::open) word = c.params[1];
+        return word;
+    };
+    EXPECT_EQ(last_open_word(), 0x0600 | 192);
+    m.s.close(0);
+    m.s.set_option(1, 0);
+    m.s.set_option(1, 6);  // no such speed: kept
+    m.open();
+    EXPECT_EQ(last_open_word(), 0x0600 | 12);
+}
+
 struct AbortCase {
     const char* name;
     uint16_t resolution;

@@ -28,8 +28,13 @@ void set_common_option(uint16_t number, uint16_t value) {
     if (number == 2) raster_option = (int16_t)value;
 }
 
-void forget_spool_files() {
+// Closes and deletes only the files this job created; then none are known.
+void drop_spool_files() {
     for (uint8_t p = 0; p < PLANE_COUNT; ++p) {
+        if (cmyspool.spool_handles[p] > 0) {
+            file_close((uint16_t)cmyspool.spool_handles[p]);
+            file_delete(FarPtr<const char>::near(cmyspool.spool_paths[p]));
+        }
         cmyspool.spool_handles[p] = 0;
         cmyspool.spool_paths[p][0] = 0;
     }
@@ -95,7 +100,7 @@ void create_spool_files() {
 
 uint16_t open_job(FarPtr<FarAddress> out, uint16_t open_code, uint16_t write_code, bool copies_command) {
     cmyspool.status = 0;
-    forget_spool_files();
+    drop_spool_files();  // an open without a close leaves no file behind
     cmyspool.raster_mode = raster_option;
     const CmyspoolProfile& profile = cmyspool_profile;
     cmyspool.page_width = profile.page_width[page_size_index];
@@ -126,12 +131,7 @@ uint16_t open_job(FarPtr<FarAddress> out, uint16_t open_code, uint16_t write_cod
 
 uint16_t close_job(uint16_t abort, bool end_job) {
     if (cmyspool.raster_mode != 0) {
-        for (uint8_t p = 0; p < PLANE_COUNT; ++p) {
-            if (cmyspool.spool_handles[p] <= 0) continue;
-            file_close((uint16_t)cmyspool.spool_handles[p]);
-            file_delete(FarPtr<const char>::near(cmyspool.spool_paths[p]));
-        }
-        forget_spool_files();
+        drop_spool_files();
     } else if (end_job) {
         send_end_job();
     }

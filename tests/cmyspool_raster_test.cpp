@@ -401,6 +401,22 @@ TEST(CmyspoolRaster, SpoolDirectoryLength) {
     }
 }
 
+// A second open without a close starts afresh and leaves no file of the first
+// job behind; a close after it deletes the new ones.
+TEST(CmyspoolRaster, OpenTwiceLeavesNoFileBehind) {
+    RasterModule m("cmyspool-a3");
+    m.first_band([](RasterModule&) {});
+    EXPECT_EQ(m.plane_files().size(), 3u);
+    m.open();
+    EXPECT_EQ(m.open_result, 0);
+    EXPECT_EQ(m.plane_files().size(), 3u);
+    EXPECT_EQ(m.s.dos().open_handles(), 3u);
+    for (int p = 0; p < 3; ++p) EXPECT_TRUE(m.plane(p).empty());
+    EXPECT_EQ(m.s.close(), 0);
+    EXPECT_TRUE(m.plane_files().empty());
+    EXPECT_EQ(m.s.dos().open_handles(), 0u);
+}
+
 // The disk test of raster open: the three raw planes against the free space
 // of the default drive, compared unsigned.
 TEST(CmyspoolRaster, DiskTestAtOpen) {

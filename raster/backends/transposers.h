@@ -11,18 +11,6 @@
 
 #include "framework/far_ptr.h"
 
-// Where each row of a strip lands in a column: rows read, bytes per column, and
-// per row its byte within the column and its bit.
-struct ColumnFormat {
-    uint8_t rows;
-    uint8_t bytes_per_column;
-    uint8_t row_byte[24];
-    uint8_t row_mask[24];
-};
-
-int16_t transpose_columns(const ColumnFormat& format, FarPtr<const uint8_t> source, FarPtr<uint8_t> destination,
-                          int16_t last_column_byte, uint16_t stride);
-
 // 8 rows, one byte per column, row 0 in bit 7.
 int16_t transpose_8(FarPtr<const uint8_t> source, FarPtr<uint8_t> destination, int16_t last_column_byte,
                     uint16_t stride);

@@ -115,7 +115,11 @@ uint16_t trimmed_row_length(const uint8_t* row, uint16_t length) {
 
 void send_band_rows() {
     const uint16_t n = (uint16_t)((pcl5_info.x_max + 7) / 8);
-    for (int16_t r = (int16_t)(pcl5_info.band_top - pcl5_info.band_bottom); r >= 0; --r) {
+    // A band opened by the vector personality's open (option 3 after the open)
+    // is the whole page: only the buffer's rows are sent.
+    int16_t top_row = (int16_t)(pcl5_info.band_top - pcl5_info.band_bottom);
+    if (top_row > PCL5_BAND_ROWS - 1) top_row = PCL5_BAND_ROWS - 1;
+    for (int16_t r = top_row; r >= 0; --r) {
         const uint8_t* row = band_row(r);
         const uint16_t m = trimmed_row_length(row, n);
         send_command("%c*b%dW", ESC, m);

@@ -577,3 +577,20 @@ TEST(Pcl5Raster, NothingOutsideTheBandIsWritten) {
     EXPECT_EQ(m.s.machine().read(code, 0x1000), code_before);
 }
 }  // namespace
+
+namespace {
+// Option 3 after the open swaps the handlers under the job (hosts do not): the
+// raster end_band of a page the vector open made one band sends only the
+// buffer's 80 rows and reads nothing past it.
+TEST(Pcl5Raster, PersonalitySwappedUnderAJob) {
+    Pcl5 m;
+    m.s.set_option(3, 2);
+    m.s.channel().clear();
+    m.s.begin_band();
+    EXPECT_EQ(m.s.end_band(), 0);
+    const auto w = m.writes();
+    ASSERT_EQ(w.size(), 2u * 80 + 3);
+    EXPECT_EQ(w[0], "\x1b*b1W");
+    EXPECT_EQ(w[160], "\x1b*rB");
+}
+}  // namespace

@@ -56,6 +56,7 @@ void SerialCamera::command_done(Machine&) {
     line_.clear();
     const size_t index = commands_.size();
     commands_.push_back(command);
+    command_ticks_.push_back(clock_.ticks());
     if (!command.empty()) {
         const char letter = command[0];
         const std::string argument = command.substr(1);

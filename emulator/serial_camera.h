@@ -42,6 +42,8 @@ public:
     void set_never_ready(bool on) { never_ready_ = on; }
 
     const std::vector<std::string>& commands() const { return commands_; }
+    // The clock's tick count when each command's CR arrived.
+    const std::vector<uint32_t>& command_ticks() const { return command_ticks_; }
     // Every byte sent to the camera, in order.
     const std::string& received() const { return received_; }
     // The line set-ups (AL of function 00h) by port, and the modem control writes.
@@ -82,6 +84,7 @@ private:
     bool never_ready_ = false;
     std::string line_, received_;
     std::vector<std::string> commands_, problems_;
+    std::vector<uint32_t> command_ticks_;
     std::vector<LineSetup> setups_;
     std::vector<RegisterWrite> mcr_writes_;
     struct Pending {

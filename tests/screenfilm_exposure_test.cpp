@@ -2,56 +2,13 @@
 // total exposure per colour against the film's time for its level.
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "emulator/module_map.h"
 #include "screenfilm_support.h"
 
 namespace {
 using namespace screenfilm;
-
-// Draws on a Film and keeps the levels the page should show.
-struct Drawing {
-    Film& f;
-    PageLevels page;
-    explicit Drawing(Film& film) : f(film), page(film.rows()) {}
-
-    // Spans go through the level map, whose levels have the colour's own time.
-    void rect(int16_t x0, int16_t y0, int16_t x1, int16_t y1, std::array<uint8_t, 3> rgb) {
-        f.colour(rgb[0], rgb[1], rgb[2]);
-        f.s.fill_rect(x0, y0, x1, y1);
-    }
-    void model_rect(int16_t x0, int16_t y0, int16_t x1, int16_t y1, std::array<uint8_t, 3> rgb) {
-        for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x) page.at(f.y_max() - y, x) = rgb;
-    }
-    // The rows of a picture inside the current band, as the host sends them.
-    void image(int16_t x, int16_t y_top, const std::vector<std::vector<uint8_t>>& rows) {
-        const DriverInfo info = f.s.info();
-        int first = -1;
-        for (int r = 0; r < int(rows.size()); ++r) {
-            const int y = y_top - r;
-            if (y > info.band_top || y < info.band_bottom) continue;
-            if (first < 0) {
-                first = r;
-                f.s.begin_image({x, int16_t(y), int16_t(rows[0].size() / 3)});
-            }
-            f.s.image_row(rows[size_t(r)]);
-        }
-    }
-    void model_image(int16_t x, int16_t y_top, const std::vector<std::vector<uint8_t>>& rows) {
-        for (int r = 0; r < int(rows.size()); ++r)
-            for (int i = 0; i < int(rows[size_t(r)].size() / 3); ++i)
-                for (int c = 0; c < 3; ++c) page.at(f.y_max() - (y_top - r), x + i)[size_t(c)] = rows[size_t(r)][size_t(3 * i + c)];
-    }
-};
-
-std::vector<std::vector<uint8_t>> gradient_rows(int rows) {
-    std::vector<std::vector<uint8_t>> all;
-    for (int r = 0; r < rows; ++r) {
-        std::vector<uint8_t> row;
-        for (int i = 0; i < 256; ++i) row.insert(row.end(), {uint8_t(i), uint8_t(255 - i), uint8_t(0)});
-        all.push_back(row);
-    }
-    return all;
-}
 
 struct InvariantCase {
     int film_type, line_mode;
@@ -79,18 +36,7 @@ TEST_P(ScreenfilmInvariant, EveryPixelGetsItsLevelsTime) {
     d.model_image(100, 120, picture);
     f.page(draw);
 
-    EXPECT_TRUE(f.camera.problems().empty()) << f.camera.problems().front();
-    int wrong = 0;
-    for (int colour = 0; colour < 3; ++colour)
-        for (int row = 0; row < f.rows(); ++row)
-            for (int x = 0; x < 640; ++x) {
-                const uint32_t want = uint32_t(film_time(c.film_type, colour, d.page.at(row, x)[size_t(colour)]));
-                const uint32_t got = f.camera.exposure(colour, row, x);
-                if (got != want && ++wrong <= 5)
-                    ADD_FAILURE() << "colour " << colour << " row " << row << " x " << x << ": " << got << " for "
-                                  << want;
-            }
-    EXPECT_EQ(wrong, 0);
+    expect_film_shows(f, d.page);
     EXPECT_EQ(f.s.close(0), 0);
 }
 
@@ -102,5 +48,156 @@ INSTANTIATE_TEST_SUITE_P(ScreenfilmFilms, ScreenfilmInvariant,
                              return "type" + std::to_string(info.param.film_type) + "_rows" +
                                     std::to_string(info.param.line_mode ? 400 : 200);
                          });
+
+}  // namespace
+
+namespace {
+
+// The module's tables as open built them.
+struct Tables {
+    std::vector<int16_t> times;  // colour x 256
+    std::vector<uint8_t> levels;
+    int16_t time(int colour, int level) const { return times[size_t(colour * 256 + level)]; }
+    uint8_t level(int colour, int value) const { return levels[size_t(colour * 256 + value)]; }
+};
+
+Tables tables_of(int film_type) {
+    Film f({film_type});
+    EXPECT_EQ(f.open(), 0);
+    const ModuleMap map = ModuleMap::load("screenfilm");
+    const uint32_t data = f.s.host().data_segment() * 16u;
+    Tables t;
+    t.times.resize(3 * 256);
+    t.levels = f.s.machine().read(data + map.at("level_lut").segment_offset, 3 * 256);
+    f.s.machine().read(data + map.at("exposure_table").segment_offset, t.times.data(), 3 * 256 * 2);
+    return t;
+}
+
+TEST(ScreenfilmTables, WorkedExamplesOfTheCurves) {
+    const Tables t0 = tables_of(0);
+    const int red_times[21] = {0, 0, 0, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 4};
+    const int red_levels[21] = {0, 0, 0, 3, 3, 3, 3, 3, 3, 9, 9, 9, 9, 9, 9, 15, 15, 15, 15, 15, 20};
+    for (int l = 0; l <= 20; ++l) {
+        EXPECT_EQ(t0.time(0, l), red_times[l]) << "level " << l;
+        EXPECT_EQ(t0.level(0, l), red_levels[l]) << "level " << l;
+    }
+    EXPECT_EQ(t0.time(0, 254), 132);
+    EXPECT_EQ(t0.time(0, 255), 134);
+    EXPECT_EQ(t0.level(0, 255), 255);
+
+    auto distinct = [](const Tables& t, int colour) {
+        std::set<int> times, levels;
+        for (int l = 0; l < 256; ++l) {
+            times.insert(t.time(colour, l));
+            levels.insert(t.level(colour, l));
+        }
+        EXPECT_EQ(times.size(), levels.size()) << "one level per time";
+        return times.size();
+    };
+    EXPECT_EQ(distinct(t0, 1), 43u);  // type 0 green
+    EXPECT_EQ(distinct(tables_of(2), 0), 207u);  // type 2 red
+}
+
+std::vector<uint8_t> rgb_row(int width, const std::function<std::array<uint8_t, 3>(int)>& pixel) {
+    std::vector<uint8_t> row;
+    for (int i = 0; i < width; ++i) {
+        const auto p = pixel(i);
+        row.insert(row.end(), p.begin(), p.end());
+    }
+    return row;
+}
+
+// What the camera is told for one page, from the start command to the finish.
+TEST(ScreenfilmExposure, CommandsOfAPage) {
+    const auto levels_row = [](std::vector<uint8_t> reds) {
+        return std::vector<std::vector<uint8_t>>{rgb_row(int(reds.size()), [&](int i) {
+            return std::array<uint8_t, 3>{reds[size_t(i)], 0, 0};
+        })};
+    };
+    struct Case {
+        const char* what;
+        Options options;
+        std::array<uint8_t, 3> rect_colour;  // a rectangle, or none when all 0
+        std::vector<std::vector<uint8_t>> image;
+        std::vector<std::string> commands;
+    } cases[] = {
+        {"only level 255 of red", {0}, {255, 0, 0}, {}, {"S", "M1", "E134", "M2", "M3", "M5", "T"}},
+        {"red 200 and 100: the difference, then the rest", {0}, {0, 0, 0}, levels_row({200, 100}),
+         {"S", "M1", "E33", "E16", "M2", "M3", "M5", "T"}},
+        {"a level of time 0 gets no step", {0}, {0, 0, 0}, levels_row({255, 1}),
+         {"S", "M1", "E134", "M2", "M3", "M5", "T"}},
+        {"equal times: E with no digits", {0}, {0, 0, 0}, levels_row({4, 3}),
+         {"S", "M1", "E", "E1", "M2", "M3", "M5", "T"}},
+        {"blue plane all 0", {0}, {255, 255, 0}, {}, {"S", "M1", "E134", "M2", "E42", "M3", "M5", "T"}},
+        {"400 rows: a field per pass", {0, 1}, {255, 0, 0}, {},
+         {"S", "M1", "I", "E134", "J", "E134", "M2", "I", "J", "M3", "I", "J", "M5", "T"}},
+        {"film type 2 starts with D and has no finish", {2}, {0, 0, 0}, levels_row({255}),
+         {"D", "M1", "E940", "M2", "M3", "M5"}},
+    };
+    for (const Case& c : cases) {
+        Film f(c.options);
+        ASSERT_EQ(f.open(), 0) << c.what;
+        f.copies(1);
+        f.colour(c.rect_colour[0], c.rect_colour[1], c.rect_colour[2]);
+        Drawing d(f);
+        f.page([&] {
+            if (c.rect_colour != std::array<uint8_t, 3>{0, 0, 0}) f.s.fill_rect(5, 5, 6, 6);
+            if (!c.image.empty()) d.image(300, 100, c.image);
+        });
+        EXPECT_EQ(f.camera.commands(), c.commands) << c.what;
+        EXPECT_TRUE(f.camera.problems().empty()) << c.what;
+        EXPECT_EQ(f.video.mode_sets(), (std::vector<uint8_t>{6, 3})) << c.what << ": mode 6, then the host's";
+    }
+}
+
+// The plane files after the first band: one record per band row, 640 equal
+// pixels as three pairs, alternating ones as 640.
+TEST(ScreenfilmSpool, BandRowsAsRecords) {
+    Film f;
+    ASSERT_EQ(f.open(), 0);
+    Drawing d(f);
+    const auto alternating = rgb_row(640, [](int i) { return std::array<uint8_t, 3>{uint8_t(i & 1 ? 7 : 9), 5, 0}; });
+    d.image(0, 199, {alternating});
+    ASSERT_EQ(f.s.end_band(), 1);
+    const std::vector<std::string> files = f.s.dos().files();
+    ASSERT_EQ(files.size(), 3u);
+    auto equal_row = [](uint8_t v) { return std::vector<uint8_t>{6, 0, 255, v, 255, v, 127, v}; };
+    std::vector<uint8_t> red = {0x00, 0x05};  // n = 1280
+    for (int i = 0; i < 640; ++i) red.insert(red.end(), {0, uint8_t(i & 1 ? 7 : 9)});
+    for (int r = 1; r < 5; ++r) {
+        const auto e = equal_row(0);
+        red.insert(red.end(), e.begin(), e.end());
+    }
+    std::vector<uint8_t> green = equal_row(5), blue = equal_row(0);
+    for (int r = 1; r < 5; ++r) {
+        const auto e = equal_row(0);
+        green.insert(green.end(), e.begin(), e.end());
+        blue.insert(blue.end(), e.begin(), e.end());
+    }
+    std::vector<std::vector<uint8_t>> contents;
+    for (const auto& name : files) contents.push_back(f.s.dos().file(name));
+    // The files' names are DOS's; each colour's file is one of the three.
+    EXPECT_NE(std::find(contents.begin(), contents.end(), red), contents.end());
+    EXPECT_NE(std::find(contents.begin(), contents.end(), green), contents.end());
+    EXPECT_NE(std::find(contents.begin(), contents.end(), blue), contents.end());
+    for (const auto& name : files) EXPECT_EQ(name.find('\\', 1), std::string::npos) << name << " in the root";
+}
+
+// Rows of 1282-byte records: the eighth straddles the 9600-byte read buffer and
+// is read whole after the reader goes back to its first byte.
+TEST(ScreenfilmSpool, RecordAcrossTheReadBufferIsReadWhole) {
+    Film f({0});
+    ASSERT_EQ(f.open(), 0);
+    f.copies(1);
+    Drawing d(f);
+    std::vector<std::vector<uint8_t>> rows;
+    for (int r = 0; r < 10; ++r)
+        rows.push_back(rgb_row(640, [r](int i) {
+            return std::array<uint8_t, 3>{uint8_t((i + r) & 1 ? 255 : 120), uint8_t(i & 1 ? 0 : 40), 0};
+        }));
+    d.model_image(0, 199, rows);
+    f.page([&] { d.image(0, 199, rows); });
+    expect_film_shows(f, d.page);
+}
 
 }  // namespace

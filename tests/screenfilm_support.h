@@ -1,6 +1,8 @@
 // The screenfilm module in the emulated PC with its camera on a serial line and
 // the CGA screen, and a model of the page the host drew.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <array>
 #include <functional>
 #include <memory>
@@ -110,5 +112,68 @@ struct Film {
 private:
     size_t seen_ = 0;
 };
+
+// Draws on a Film and keeps the levels the page should show.
+struct Drawing {
+    Film& f;
+    PageLevels page;
+    explicit Drawing(Film& film) : f(film), page(film.rows()) {}
+
+    // Spans go through the level map, whose levels have the colour's own time.
+    void rect(int16_t x0, int16_t y0, int16_t x1, int16_t y1, std::array<uint8_t, 3> rgb) {
+        f.colour(rgb[0], rgb[1], rgb[2]);
+        f.s.fill_rect(x0, y0, x1, y1);
+    }
+    void model_rect(int16_t x0, int16_t y0, int16_t x1, int16_t y1, std::array<uint8_t, 3> rgb) {
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) page.at(f.y_max() - y, x) = rgb;
+    }
+    // The rows of a picture inside the current band, as the host sends them.
+    void image(int16_t x, int16_t y_top, const std::vector<std::vector<uint8_t>>& rows) {
+        const DriverInfo info = f.s.info();
+        int first = -1;
+        for (int r = 0; r < int(rows.size()); ++r) {
+            const int y = y_top - r;
+            if (y > info.band_top || y < info.band_bottom) continue;
+            if (first < 0) {
+                first = r;
+                f.s.begin_image({x, int16_t(y), int16_t(rows[0].size() / 3)});
+            }
+            f.s.image_row(rows[size_t(r)]);
+        }
+    }
+    void model_image(int16_t x, int16_t y_top, const std::vector<std::vector<uint8_t>>& rows) {
+        for (int r = 0; r < int(rows.size()); ++r)
+            for (int i = 0; i < int(rows[size_t(r)].size() / 3); ++i)
+                for (int c = 0; c < 3; ++c) page.at(f.y_max() - (y_top - r), x + i)[size_t(c)] = rows[size_t(r)][size_t(3 * i + c)];
+    }
+};
+
+std::vector<std::vector<uint8_t>> gradient_rows(int rows) {
+    std::vector<std::vector<uint8_t>> all;
+    for (int r = 0; r < rows; ++r) {
+        std::vector<uint8_t> row;
+        for (int i = 0; i < 256; ++i) row.insert(row.end(), {uint8_t(i), uint8_t(255 - i), uint8_t(0)});
+        all.push_back(row);
+    }
+    return all;
+}
+
+
+// Every pixel's total exposure per colour is the film's time for its level.
+inline void expect_film_shows(Film& f, PageLevels& page) {
+    EXPECT_TRUE(f.camera.problems().empty()) << f.camera.problems().front();
+    int wrong = 0;
+    for (int colour = 0; colour < 3; ++colour)
+        for (int row = 0; row < f.rows(); ++row)
+            for (int x = 0; x < 640; ++x) {
+                const uint32_t want = uint32_t(film_time(f.options.film_type, colour, page.at(row, x)[size_t(colour)]));
+                const uint32_t got = f.camera.exposure(colour, row, x);
+                if (got != want && ++wrong <= 5)
+                    ADD_FAILURE() << "colour " << colour << " row " << row << " x " << x << ": " << got << " for "
+                                  << want;
+            }
+    EXPECT_EQ(wrong, 0);
+}
 
 }  // namespace screenfilm

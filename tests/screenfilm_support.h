@@ -149,7 +149,7 @@ struct Drawing {
     }
 };
 
-std::vector<std::vector<uint8_t>> gradient_rows(int rows) {
+inline std::vector<std::vector<uint8_t>> gradient_rows(int rows) {
     std::vector<std::vector<uint8_t>> all;
     for (int r = 0; r < rows; ++r) {
         std::vector<uint8_t> row;

@@ -12,7 +12,6 @@ constexpr int SCREEN_LINES = 200, SCREEN_COLUMNS = 640;
 
 SerialCamera::SerialCamera(Machine& m, const BiosClock& clock, const CgaVideo& screen)
     : clock_(clock), screen_(screen) {
-    for (auto& f : film_exposure_) f.assign(size_t(FILM_LINES) * FILM_COLUMNS, 0);
     for (uint16_t reg : {uint16_t(0x3FC), uint16_t(0x2FC)})
         m.on_port_out(reg, [this](uint16_t p, uint8_t v) { mcr_writes_.push_back({p, v}); });
     m.on_interrupt(0x14, [this](Machine& mm) {
@@ -60,11 +59,18 @@ void SerialCamera::command_done(Machine&) {
     if (!command.empty()) {
         const char letter = command[0];
         const std::string argument = command.substr(1);
-        if (letter == 'M' && argument.size() == 1 && argument[0] >= '1' && argument[0] <= '3') colour_ = argument[0] - '1';
+        if (letter == 'S' || letter == 'D') {
+            if (frames_.empty() || frames_.back().exposed) {  // a retried start keeps its empty frame
+                frames_.emplace_back();
+                for (auto& e : frames_.back().exposure) e.assign(size_t(FILM_LINES) * FILM_COLUMNS, 0);
+            }
+            frames_.back().interlaced = false;
+            colour_ = field_ = -1;
+        } else if (letter == 'M' && argument.size() == 1 && argument[0] >= '1' && argument[0] <= '3') colour_ = argument[0] - '1';
         else if (letter == 'M') colour_ = -1;
         else if (letter == 'I' || letter == 'J') {
             field_ = letter == 'I' ? 0 : 1;
-            interlaced_ = true;
+            if (!frames_.empty()) frames_.back().interlaced = true;
         }
         else if (letter == 'E') {
             uint32_t time = 0;
@@ -84,15 +90,21 @@ void SerialCamera::expose(uint32_t time) {
         problems_.push_back("E" + std::to_string(time) + " with the screen in mode " + std::to_string(screen_.mode()));
         return;
     }
+    if (frames_.empty()) {
+        problems_.push_back("E" + std::to_string(time) + " before a start command");
+        return;
+    }
     if (colour_ < 0) {
         problems_.push_back("E" + std::to_string(time) + " with no colour filter chosen");
         return;
     }
-    std::vector<uint32_t>& film = film_exposure_[size_t(colour_)];
+    Frame& frame = frames_.back();
+    frame.exposed = true;
+    std::vector<uint32_t>& film = frame.exposure[size_t(colour_)];
     const std::vector<uint8_t> memory = screen_.memory();  // one photograph of the whole screen
     for (int y = 0; y < SCREEN_LINES; ++y) {
-        int line = interlaced_ ? 2 * y + field_ : y;
-        if (mirror_) line = film_lines() - 1 - line;
+        int line = frame.interlaced ? 2 * y + field_ : y;
+        if (mirror_) line = (frame.interlaced ? 400 : 200) - 1 - line;
         for (int x = 0; x < SCREEN_COLUMNS; ++x)
             if (CgaVideo::lit_in(memory, x, y)) film[size_t(line) * SCREEN_COLUMNS + size_t(x)] += time;
     }

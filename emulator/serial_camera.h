@@ -2,8 +2,9 @@
 // COM2) that photographs the CGA graphics screen, and the modem control registers
 // (3FCh, 2FCh). Commands are lines ended by CR; each gets a scripted reply. At
 // every "E" the camera adds the time to every lit pixel of the colour chosen by
-// M1 to M3, so the film holds one exposure image per colour: 200 lines, or 400
-// once "I" or "J" chose a field (screen line y goes to film line 2y, or 2y + 1).
+// M1 to M3, so each frame of film holds one exposure image per colour: 200 lines,
+// or 400 once "I" or "J" chose a field (screen line y goes to film line 2y, or
+// 2y + 1). A start command ("S" or "D") begins the next frame.
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -57,16 +58,20 @@ public:
         uint8_t value;
     };
     const std::vector<RegisterWrite>& modem_control_writes() const { return mcr_writes_; }
-    // What the camera could not do (an "E" with no colour chosen or outside mode 6).
+    // What the camera could not do (an "E" outside a frame, with no colour
+    // chosen or with the screen not in mode 6).
     const std::vector<std::string>& problems() const { return problems_; }
 
-    // Total exposure per colour (0 red, 1 green, 2 blue), film line and column.
+    // Total exposure per colour (0 red, 1 green, 2 blue), film line and column,
+    // of a frame (the last one unless told).
     static constexpr int FILM_LINES = 400, FILM_COLUMNS = 640;
-    uint32_t exposure(int colour, int line, int x) const {
-        return film_exposure_[size_t(colour)][size_t(line) * FILM_COLUMNS + size_t(x)];
+    size_t frames() const { return frames_.size(); }
+    uint32_t exposure(int colour, int line, int x) const { return exposure(colour, line, x, frames() - 1); }
+    uint32_t exposure(int colour, int line, int x, size_t frame) const {
+        return frames_.at(frame).exposure[size_t(colour)][size_t(line) * FILM_COLUMNS + size_t(x)];
     }
     // 200, or 400 once a field was chosen.
-    int film_lines() const { return interlaced_ ? 400 : 200; }
+    int frame_lines(size_t frame) const { return frames_.at(frame).interlaced ? 400 : 200; }
     // Characters sent back that the module has not taken yet.
     size_t pending_reply_characters() const { return out_.size(); }
 
@@ -79,7 +84,7 @@ private:
     const CgaVideo& screen_;
     int port_ = 0;
     bool mirror_ = false;
-    bool interlaced_ = false;
+
     Responder responder_;
     bool never_ready_ = false;
     std::string line_, received_;
@@ -94,7 +99,12 @@ private:
     std::deque<Pending> out_;
     int colour_ = -1;  // 0..2 after M1..M3
     int field_ = -1;   // 0 after I, 1 after J
-    std::vector<uint32_t> film_exposure_[3];
+    struct Frame {
+        bool interlaced = false;
+        bool exposed = false;
+        std::vector<uint32_t> exposure[3];
+    };
+    std::vector<Frame> frames_;
 };
 
 }  // namespace emu

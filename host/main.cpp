@@ -15,6 +15,7 @@
 #include "host/decoders/cmyspool_decoder.h"
 #include "host/job_runner.h"
 #include "host/page_file.h"
+#include "host/screen_camera_job.h"
 #include "host/plotter_protocol.h"
 
 namespace {
@@ -32,7 +33,12 @@ void usage() {
                  "  HP-GL as each copy's pen strokes in pen colours, one PREFIX-N.ppm per copy.\n"
                  "  --clipper MODE[,status=N]: how the stand-in for a plotter's clipping\n"
                  "  program answers: reference (default), keep-file, keep-lines, retag-lines,\n"
-                 "  truncated-tail, zero-count, count-2501, count-5462, file-gone.\n";
+                 "  truncated-tail, zero-count, count-2501, count-5462, file-gone.\n"
+                 "  screenfilm: OUTPUT gets the camera's command log and --printed each\n"
+                 "  exposed frame; --camera-port 1|2 (COM1 default), --key K for the\n"
+                 "  operator prompts (esc, enter, a number or a character; repeatable),\n"
+                 "  --camera-reply LETTER=TEXT (TEXT none: no reply); init.err is read\n"
+                 "  from drive C:.\n";
 }
 }  // namespace
 
@@ -42,6 +48,7 @@ int main(int argc, char** argv) {
     host::ClipperSettings clipper;
     uint16_t paragraph = 0;
     std::vector<host::Option> extra;
+    host::ScreenCameraSetup camera_setup;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if ((a == "-o" || a == "--output") && i + 1 < argc) {
@@ -70,6 +77,16 @@ int main(int argc, char** argv) {
             clipper = *settings;
         } else if (a == "--spool-dir" && i + 1 < argc) {
             spool_dir = argv[++i];
+        } else if (a == "--camera-port" && i + 1 < argc) {
+            camera_setup.port = std::stoi(argv[++i]) - 1;
+            if (camera_setup.port != 0 && camera_setup.port != 1) {
+                usage();
+                return 2;
+            }
+        } else if (a == "--key" && i + 1 < argc) {
+            camera_setup.keys.push_back(host::parse_key(argv[++i]));
+        } else if (a == "--camera-reply" && i + 1 < argc) {
+            camera_setup.replies.insert(host::parse_camera_reply(argv[++i]));
         } else if (a == "--paragraph" && i + 1 < argc) {
             paragraph = uint16_t(std::stoul(argv[++i], nullptr, 0));
         } else if (a == "-h" || a == "--help") {
@@ -100,7 +117,19 @@ int main(int argc, char** argv) {
                 session, ModuleMap::load_file(map_path.empty() ? host::default_map_path(module) : map_path));
             runner.on_band_drawn([&] { capture->band_drawn(); });
         }
+        const std::string deliverable = std::filesystem::path(module).stem().string();
+        const bool screen_camera = deliverable == "screenfilm";
+        if (screen_camera) host::prepare_screen_camera(session, job, camera_setup);
         host::JobResult result = runner.run(job);
+        if (screen_camera) {
+            // The camera's command log stands for the device stream; a failure loses none of it.
+            const std::string& log = session.camera().received();
+            result.stream.assign(log.begin(), log.end());
+            if (!session.video().teletype().empty()) std::cout << "screen:\n" << session.video().teletype() << "\n";
+            for (const std::string& p : session.camera().problems()) std::cerr << "drvhost: camera: " << p << "\n";
+            for (uint16_t status : {result.open_result, result.close_result})
+                if (status != 0) std::cout << "screenfilm status " << status << ": " << host::screenfilm_status_text(status) << "\n";
+        }
         for (const std::string& notice : result.notices) std::cerr << "drvhost: " << notice << "\n";
         for (const std::string& command : runner.clipper().commands()) std::cout << "  ran: " << command << "\n";
         if (capture) {
@@ -115,7 +144,12 @@ int main(int argc, char** argv) {
         if (!printed_prefix.empty()) {
             std::string name = module.substr(module.find_last_of('/') + 1);
             name = name.substr(0, name.find('.'));
-            if (host::is_pen_plotter(session.info())) {
+            if (screen_camera) {
+                const size_t frames = host::write_film_frames(
+                    session, ModuleMap::load_file(map_path.empty() ? host::default_map_path(module) : map_path),
+                    printed_prefix);
+                std::cout << frames << " exposed frame(s) " << printed_prefix << "-N.ppm\n";
+            } else if (host::is_pen_plotter(session.info())) {
                 // One pixel per 10 plotter units.
                 const auto copies = decoders::decode_hpgl(result.stream);
                 const auto colours = host::pen_colours(session);

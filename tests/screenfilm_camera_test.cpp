@@ -186,3 +186,24 @@ TEST(ScreenfilmCamera, AbortedCloseFinishesTheFilm) {
 }
 
 }  // namespace
+
+namespace {
+
+// Once an exposure failed, every later one stops at its first drawing: start,
+// colour, then the end sequence, and the result is 1.
+TEST(ScreenfilmCamera, AFailureStandsForTheRestOfTheJob) {
+    Film f;
+    ASSERT_EQ(f.open(), 0);
+    script(f, 'S', {says("4"), says("4"), says("4")});
+    f.colour(255, 0, 0);
+    f.copies(1);
+    f.page([&] { f.s.fill_rect(0, 0, 3, 3); });
+    EXPECT_EQ(f.take_commands(), (std::vector<std::string>{"S", "S", "S"}));
+    f.copies(1);
+    f.page([&] { f.s.fill_rect(0, 0, 3, 3); });
+    EXPECT_EQ(f.take_commands(), (std::vector<std::string>{"S", "M1", "M5", "T"}));
+    EXPECT_EQ(f.video.mode_sets(), (std::vector<uint8_t>{6, 3})) << "the host's mode back after the failure";
+    EXPECT_EQ(f.s.close(0), 1);
+}
+
+}  // namespace

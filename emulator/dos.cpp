@@ -252,6 +252,8 @@ void Dos::handle(Machine& m) {
         OpenFile* f = open_file(bx);
         if (!f) return done(dos_error::invalid_handle, 0);
         if (f->access == 1 || fail_reads_) return done(dos_error::access_denied, 0);
+        if (read_fault_ && uint64_t(::lseek(f->fd, 0, SEEK_CUR)) >= read_fault_->offset)
+            return read_fault_->as_error ? done(dos_error::access_denied, 0) : done(0, 0);
         std::vector<uint8_t> bytes(cx);
         const ssize_t n = cx ? ::read(f->fd, bytes.data(), cx) : 0;
         if (n < 0) return done(dos_error::access_denied, 0);

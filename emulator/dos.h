@@ -60,6 +60,9 @@ public:
     void fail_reads(bool on) { fail_reads_ = on; }
     // 40h with CX = 0 (truncation) fails with access denied while set.
     void fail_truncation(bool on) { fail_truncation_ = on; }
+    // A read that starts at or past the file position `offset` fails: with an
+    // error (access denied), or as the end of the file (0 bytes).
+    void fail_reads_from(uint64_t offset, bool as_error) { read_fault_ = ReadFault{offset, as_error}; }
 
     // Files by DOS path, as the module would name them.
     void put_file(const std::string& dos_path, const std::vector<uint8_t>& bytes);
@@ -102,6 +105,11 @@ private:
     std::optional<int> creations_left_;
     bool fail_reads_ = false;
     bool fail_truncation_ = false;
+    struct ReadFault {
+        uint64_t offset;
+        bool as_error;
+    };
+    std::optional<ReadFault> read_fault_;
     uint32_t unique_counter_ = 0x00A0B0C0;
 };
 

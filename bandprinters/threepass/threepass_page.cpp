@@ -14,7 +14,6 @@ namespace {
 constexpr uint16_t PATH_BYTES = 81;
 
 char spool_directory[PATH_BYTES] = "\\";
-char plane_paths[THREEPASS_PLANES][PATH_BYTES];
 ClipWindow clip;
 ImageRowState image;
 }  // namespace
@@ -34,12 +33,13 @@ constinit DriverInfo threepass_info = [] {
 }();
 uint8_t threepass_band_planes[THREEPASS_BAND_BYTES];
 uint8_t threepass_work_buffer[THREEPASS_WORK_BYTES];
+char threepass_plane_paths[THREEPASS_PLANES][PATH_BYTES];
 
 void threepass_drop_files() {
     for (uint16_t p = 0; p < THREEPASS_PLANES; ++p) {
         if (threepass.plane_handles[p] < 0) continue;
         file_close((uint16_t)threepass.plane_handles[p]);
-        file_delete(FarPtr<const char>::near(plane_paths[p]));
+        file_delete(FarPtr<const char>::near(threepass_plane_paths[p]));
         threepass.plane_handles[p] = -1;
     }
 }
@@ -86,8 +86,8 @@ uint16_t threepass_open(FarPtr<FarAddress> out, uint16_t open_code, uint16_t wri
 
     bool created = true;
     for (uint16_t plane = 0; plane < THREEPASS_PLANES; ++plane) {
-        far_string_copy(FarPtr<char>::near(plane_paths[plane]), FarPtr<const char>::near(spool_directory));
-        const int16_t handle = file_create_unique(FarPtr<char>::near(plane_paths[plane]), 0);
+        far_string_copy(FarPtr<char>::near(threepass_plane_paths[plane]), FarPtr<const char>::near(spool_directory));
+        const int16_t handle = file_create_unique(FarPtr<char>::near(threepass_plane_paths[plane]), 0);
         threepass.plane_handles[plane] = handle < 0 ? (int16_t)-1 : handle;
         if (handle < 0) created = false;
     }

@@ -17,6 +17,9 @@ std::optional<PrintedJob> decode_band_printer(const std::string& deliverable, co
         return decode_cmyk_small(stream, bands * (info.resolution_scale == 4 ? 6 : 3));
     }
     if (deliverable == "mono-blocks") return decode_mono_blocks(stream);
+    if (deliverable == "threepass") return decode_threepass(stream, false);
+    if (deliverable == "threepass-wide") return decode_threepass(stream, true);
+    if (deliverable == "udkpage" || deliverable == "udkpage75") return decode_star_commands(stream);
     return std::nullopt;
 }
 

@@ -26,6 +26,14 @@ PrintedJob decode_cmyk_small(const std::vector<uint8_t>& stream, int page_advanc
 // side per inch); each page comes out as often as the copies command says.
 PrintedJob decode_mono_blocks(const std::vector<uint8_t>& stream);
 
+// Three-pass colour streams, one page per copy in device dots from the top of the
+// form, the three passes overprinted; word_skip: the vertical skip is one 16-bit
+// number (else a byte and a zero).
+PrintedJob decode_threepass(const std::vector<uint8_t>& stream, bool word_skip);
+// Star-command streams, one page per window, one unit per window dot; the window
+// command's fields are in the job settings.
+PrintedJob decode_star_commands(const std::vector<uint8_t>& stream);
+
 // The stream of a compact band printer deliverable, decoded with what its
 // DriverInfo says after the job; nullopt for any other deliverable.
 std::optional<PrintedJob> decode_band_printer(const std::string& deliverable, const DriverInfo& info,

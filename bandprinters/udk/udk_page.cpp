@@ -7,9 +7,11 @@
 
 DEFINE_CHANNEL_PARAMS(0, 36);
 
+uint8_t udk_band_buffer[4500];  // 15 rows of up to 300 bytes, 1 = black
+
 namespace {
 constexpr int16_t UDK_BAND_ROWS = 15;
-constexpr uint16_t BAND_BYTES = 4500;
+constexpr uint16_t BAND_BYTES = sizeof udk_band_buffer;
 constexpr uint16_t ENCODE_BYTES = 6008;
 constexpr uint16_t WORK_BYTES = 2400;
 
@@ -39,11 +41,11 @@ DitherRule dither = DITHER_17_RULE;
 DriverInfo info;
 ClipWindow clip;
 ImageRowState image;
-uint8_t band_buffer[BAND_BYTES];
+
 uint8_t encode_buffer[ENCODE_BYTES];
 uint8_t work_buffer[WORK_BYTES];
 
-FarPtr<uint8_t> band() { return FarPtr<uint8_t>::near(band_buffer); }
+FarPtr<uint8_t> band() { return FarPtr<uint8_t>::near(udk_band_buffer); }
 int16_t page_x_max() { return udk_profile.X_MAX[resolution_mode]; }
 int16_t page_y_max() { return udk_profile.Y_MAX[page_length_index][resolution_mode]; }
 
@@ -155,7 +157,7 @@ void udk_fill_rect(int16_t x_left, int16_t y_low, int16_t x_right, int16_t y_hig
 }
 
 void udk_begin_image(int16_t x, int16_t y, int16_t width) {
-    begin_image_rows(image, x, y, width, info.band_top, info.band_bottom, row_bytes, near_offset(band_buffer));
+    begin_image_rows(image, x, y, width, info.band_top, info.band_bottom, row_bytes, near_offset(udk_band_buffer));
 }
 
 void udk_image_row(FarPtr<const uint8_t> row) {

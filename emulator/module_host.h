@@ -40,6 +40,13 @@ public:
     const MzImage& image() const { return image_; }
     uint16_t load_paragraph() const { return paragraph_; }
     uint16_t data_segment() const { return uint16_t(paragraph_ + image_.data_paragraph()); }
+    // Whether the slot's entry in the live slot table (which a module may rewrite)
+    // is the module's default routine: no module implements slot 4.
+    bool slot_is_default_routine(int slot) {
+        const uint32_t table = linear(data_segment(), image_.slot_table_offset());
+        auto entry = [&](int s) { return uint32_t(machine_.read16(table + 4u * s)) | machine_.read16(table + 4u * s + 2) << 16; };
+        return entry(slot) == entry(4);
+    }
 
     // Calls slot `number` with the argument words (first argument first) and
     // returns AX. Throws EmulationFault on a fault or a broken contract.

@@ -30,6 +30,14 @@ struct MzImage {
     // The data paragraph (relative to the image) that the entry stub loads into DS.
     uint16_t data_paragraph() const { return word_at(5); }
     uint16_t slot_table_offset() const { return word_at(11); }
+    // The far entry of a slot as the image holds it at load time (offset, then the
+    // code paragraph relative to the image).
+    uint32_t slot_entry(int slot) const {
+        const uint32_t at = data_paragraph() * 16u + slot_table_offset() + 4u * uint32_t(slot);
+        return word_at(at) | uint32_t(word_at(at + 2)) << 16;
+    }
+    // No module implements slot 4: its entry is the module's default routine.
+    bool slot_is_default_routine(int slot) const { return slot_entry(slot) == slot_entry(4); }
 
     static MzImage parse(const std::vector<uint8_t>& file);  // throws std::runtime_error
     static MzImage load(const std::string& path);

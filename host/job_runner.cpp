@@ -29,17 +29,8 @@ JobResult JobRunner::run(const PageFile& job) {
 
 void JobRunner::run_page(const PageFile& job, int index, JobResult& result) {
     const Page& page = job.pages[size_t(index)];
-    ModuleView view;
-    view.has_info = session_.has_info();
-    const bool plotter = view.has_info && is_pen_plotter(session_.info());
-    if (view.has_info) view.row_format = session_.info().row_format;
-    if (plotter) view.pens = pen_colours(session_);
-    if (view.has_info) {
-        const DriverInfo info = session_.info();
-        view.clip_before_bands = true;
-        view.x_max = info.x_max;
-        view.y_max = info.y_max;
-    }
+    const ModuleView view = module_view(session_);
+    const bool plotter = view.pen_plotter;
     const std::vector<HostStep> steps = compile_page(job, page, view);
     if (view.has_info) session_.write_info_field<uint8_t>(offsetof(DriverInfo, copies), uint8_t(page.copies));
     if (plotter) {
@@ -98,6 +89,23 @@ void JobRunner::execute(const HostStep& s, bool banded, int16_t top, int16_t bot
             break;
         }
     }
+}
+
+ModuleView module_view(emu::DriverSession& session) {
+    ModuleView view;
+    for (int s = 0; s < 29; ++s)
+        if (session.host().slot_is_default_routine(s)) view.default_slots |= 1u << s;
+    view.has_info = session.has_info();
+    if (view.has_info) {
+        const DriverInfo info = session.info();
+        view.row_format = info.row_format;
+        view.x_max = info.x_max;
+        view.y_max = info.y_max;
+        view.pen_plotter = is_pen_plotter(info);
+        if (view.pen_plotter) view.pens = pen_colours(session);
+        view.clip_before_bands = true;
+    }
+    return view;
 }
 
 }  // namespace host

@@ -50,4 +50,7 @@ private:
     Clipper clipper_;
 };
 
+// What the host knows of an open module, read from its DriverInfo.
+ModuleView module_view(emu::DriverSession& session);
+
 }  // namespace host

@@ -9,6 +9,7 @@
 
 #include "emulator/driver_session.h"
 #include "host/band_image.h"
+#include "host/dos_job.h"
 #include "host/decoders/decoders.h"
 #include "host/decoders/band_printers.h"
 #include "host/decoders/hpgl_decoder.h"
@@ -38,13 +39,15 @@ void usage() {
                  "  exposed frame; --camera-port 1|2 (COM1 default), --key K for the\n"
                  "  operator prompts (esc, enter, a number or a character; repeatable),\n"
                  "  --camera-reply LETTER=TEXT (TEXT none: no reply); init.err is read\n"
-                 "  from drive C:.\n";
+                 "  from drive C:.\n"
+                 "  --dos-job FILE: also writes the job as a script for the DOS-side host\n"
+                 "  (DOSHOST.COM), to run the same calls in a real DOS.\n";
 }
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string module, pages, output, images_prefix, map_path;
-    std::string spool_dir, printed_prefix;
+    std::string spool_dir, printed_prefix, dos_job_path;
     host::ClipperSettings clipper;
     uint16_t paragraph = 0;
     std::vector<host::Option> extra;
@@ -75,6 +78,8 @@ int main(int argc, char** argv) {
                 return 2;
             }
             clipper = *settings;
+        } else if (a == "--dos-job" && i + 1 < argc) {
+            dos_job_path = argv[++i];
         } else if (a == "--spool-dir" && i + 1 < argc) {
             spool_dir = argv[++i];
         } else if (a == "--camera-port" && i + 1 < argc) {
@@ -189,6 +194,12 @@ int main(int argc, char** argv) {
             }
         }
         // Written only once the whole job has run, so a failure leaves no half file.
+        if (!dos_job_path.empty()) {
+            const std::vector<uint8_t> script = host::dos_job_script(job, host::module_view(session));
+            std::ofstream f(dos_job_path, std::ios::binary);
+            f.write(reinterpret_cast<const char*>(script.data()), std::streamsize(script.size()));
+            if (!f) throw std::runtime_error("cannot write " + dos_job_path);
+        }
         std::ofstream out(output, std::ios::binary);
         out.write(reinterpret_cast<const char*>(result.stream.data()), std::streamsize(result.stream.size()));
         if (!out) throw std::runtime_error("cannot write " + output);

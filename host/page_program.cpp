@@ -92,6 +92,13 @@ HostStep picture_step(const Picture& p, const Command& c, uint8_t row_format) {
     }
     return s;
 }
+
+// A host does not call the drawing slots a module leaves to its default routine
+// (in some modules that routine beeps).
+bool left_to_default(const HostStep& s, const ModuleView& module) {
+    return s.kind == HostStep::call && s.slot >= slot::toggle_path && s.slot <= slot::fill_pie &&
+           (module.default_slots >> s.slot & 1);
+}
 }  // namespace
 
 std::vector<HostStep> compile_page(const PageFile& job, const Page& page, const ModuleView& module) {
@@ -161,6 +168,7 @@ std::vector<HostStep> compile_page(const PageFile& job, const Page& page, const 
                 steps.push_back(picture_step(job.pictures[size_t(c.picture)], c, banded ? module.row_format : 0));
                 break;
         }
+        if (!steps.empty() && left_to_default(steps.back(), module)) steps.pop_back();
     }
     // A pen plotter's host draws each primitive with the pen selected before it.
     if (!module.pens.empty()) {

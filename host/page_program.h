@@ -44,10 +44,13 @@ struct ModuleView {
     // first clip, else the whole page 0..x_max, 0..y_max): the first step, with
     // before_band set.
     bool clip_before_bands = false;
+    bool pen_plotter = false;
     int16_t x_max = 0, y_max = 0;
+    uint32_t default_slots = 0;  // bit n: slot n is the module's default routine
 };
 
 std::vector<HostStep> compile_page(const PageFile& job, const Page& page, const ModuleView& module);
+
 
 // Image rows in the module's row_format (0: RGB bytes; 1: one bit per pixel,
 // 1 = light; 2: three one-bit planes R, G, B; the bit rows lie on the page's

@@ -37,14 +37,6 @@ constexpr uint16_t BEGIN_PEN_PASSES = 2, BEGIN_FAILED = 1;
 constexpr uint16_t END_RUN_COMMAND = 0x80, END_CALL_AGAIN = 0x42, END_WARNING_FIRST = 0x41, END_WARNING_LAST = 0x4A;
 constexpr uint8_t NO_NEXT_PEN = 0xFF;
 
-bool is_drawing(const HostStep& s) {
-    return s.kind == HostStep::image ||
-           (s.kind == HostStep::call && s.slot != slot::set_clip && s.slot != slot::toggle_path);
-}
-bool is_pen_write(const HostStep& s) {
-    return s.kind == HostStep::info_write && s.offset == offsetof(DriverInfo, colour_green);
-}
-
 std::string warning_text(uint16_t result) {
     switch (result) {
         case 0x48: return "warning 8: primitives were dropped (too many points for the spool block)";
@@ -70,10 +62,15 @@ std::vector<uint8_t> host_command_bytes(emu::DriverSession& session) {
     return bytes;
 }
 
-struct PenSteps {
-    std::set<uint8_t> used;  // pens that draw something
-    std::optional<std::array<int16_t, 4>> clip;  // the page's one clip window
-};
+}  // namespace
+
+bool is_drawing(const HostStep& s) {
+    return s.kind == HostStep::image ||
+           (s.kind == HostStep::call && s.slot != slot::set_clip && s.slot != slot::toggle_path);
+}
+bool is_pen_write(const HostStep& s) {
+    return s.kind == HostStep::info_write && s.offset == offsetof(DriverInfo, colour_green);
+}
 
 PenSteps pens_of(const std::vector<HostStep>& steps, int index) {
     PenSteps p;
@@ -90,8 +87,6 @@ PenSteps pens_of(const std::vector<HostStep>& steps, int index) {
     }
     return p;
 }
-
-}  // namespace
 
 void run_plotter_page(emu::DriverSession& session, const PlotterPage& page, Clipper& clipper, JobResult& result) {
     const std::string name = "page " + std::to_string(page.index + 1);

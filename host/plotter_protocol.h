@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -30,6 +32,16 @@ bool is_pen_plotter(const DriverInfo& info);
 // The published palette (hue 0..255, saturation and value 0..100) as RGB.
 std::vector<std::array<uint8_t, 3>> pen_colours(emu::DriverSession& session);
 std::array<uint8_t, 3> hsv_to_rgb(uint8_t hue, uint8_t saturation, uint8_t value);
+
+// The pens that draw on a page, and its one clip
+// window (a page with two different ones is refused).
+struct PenSteps {
+    std::set<uint8_t> used;  // pens that draw something
+    std::optional<std::array<int16_t, 4>> clip;  // the page's one clip window
+};
+PenSteps pens_of(const std::vector<HostStep>& steps, int index);
+bool is_drawing(const HostStep& s);
+bool is_pen_write(const HostStep& s);
 
 struct PlotterPage {
     int index;

@@ -50,7 +50,7 @@ void end_page() {
 }
 
 // Each band row of each plane as one record behind the plane file's others.
-uint16_t spool_band() {
+uint16_t screenfilm_spool_band() {
     for (uint16_t c = 0; c < FILM_COLOURS; ++c)
         for (int16_t r = 0; r < FILM_BAND_ROWS; ++r)
             if (!append_spool_row((uint16_t)plane_handles[c], band_row(c, r), FILM_ROW_PIXELS, near_far(work_buffer),
@@ -167,7 +167,7 @@ void screenfilm_image_row(FarPtr<const uint8_t> row) {
 
 uint16_t screenfilm_end_band() {
     DriverInfo& info = screenfilm_info;
-    if (spool_band() != 0) {
+    if (screenfilm_spool_band() != 0) {
         end_page();
         return 0;
     }

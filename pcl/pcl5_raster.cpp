@@ -38,7 +38,26 @@ uint8_t* band_row(int16_t r) { return pcl5_band_buffer + (uint16_t)r * PCL5_ROW_
 // Bits a..b (0 = bit 7 of the byte) of one byte.
 uint8_t bit_range(int16_t a, int16_t b) { return (uint8_t)((0xFF >> a) & ~(0xFF >> (b + 1))); }
 
-void dot(int16_t x, int16_t y) { pcl5_raster_span(x, x, y); }
+// Where a line's dots can land: the band and the clip window, on the page. A dot
+// outside is dropped before the span (which would drop it too) to keep long
+// lines fast.
+struct DotWindow {
+    int16_t x_min, x_max, y_min, y_max;
+} dot_window;
+
+void set_dot_window() {
+    const DriverInfo& info = pcl5_info;
+    const ClipWindow& clip = pcl5_clip;
+    dot_window = {clip.x_min > 0 ? clip.x_min : (int16_t)0, clip.x_max < info.x_max ? clip.x_max : info.x_max,
+                  clip.y_min > info.band_bottom ? clip.y_min : info.band_bottom,
+                  clip.y_max < info.band_top ? clip.y_max : info.band_top};
+}
+
+void dot(int16_t x, int16_t y) {
+    const DotWindow& w = dot_window;
+    if (x < w.x_min || x > w.x_max || y < w.y_min || y > w.y_max) return;
+    pcl5_raster_span(x, x, y);
+}
 
 // Sets or clears each bit under `mask` in the byte of row at column `at`.
 void store(uint8_t* row, int16_t at, uint8_t mask, uint8_t ink) {
@@ -46,49 +65,55 @@ void store(uint8_t* row, int16_t at, uint8_t mask, uint8_t ink) {
     row[at] = (uint8_t)((row[at] & ~mask) | (ink & mask));
 }
 
+// One line, stepped along its major axis from a to b (a <= b): the minor
+// coordinate moves by `step` whenever the error passes `major`. Only positions
+// from lo to hi can land in the dot window; the state at the first of them is
+// worked out at once (the error stays within 1..major after the first step), so
+// a line far longer than the window costs no more than the window.
+template <class Plot>
+void step_line(int a, int b, int minor, int16_t step, uint32_t major, uint32_t minor_delta, int lo, int hi, Plot plot) {
+    const uint32_t skip = lo > a ? (uint32_t)(lo - a) : 0;
+    uint32_t err = major / 2 + skip * minor_delta;
+    if (skip != 0) {
+        const uint32_t steps = (err - 1) / major;
+        err -= steps * major;
+        minor += step * (int)steps;
+    }
+    const int end = b < hi ? b : hi;
+    for (int p = a + (int)skip; p <= end; ++p) {
+        plot(p, minor);
+        err += minor_delta;
+        if (err > major) {
+            err -= major;
+            minor += step;
+        }
+    }
+}
+
 void draw_line_dots(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     if (y1 == y2) {
         pcl5_raster_span(x1, x2, y1);
         return;
     }
+    const DotWindow& w = dot_window;
     if (x1 == x2) {
-        for (int y = y1 < y2 ? y1 : y2, end = y1 < y2 ? y2 : y1; y <= end; ++y) dot(x1, (int16_t)y);
+        const int low = y1 < y2 ? y1 : y2, high = y1 < y2 ? y2 : y1;
+        for (int y = low > w.y_min ? low : w.y_min; y <= high && y <= w.y_max; ++y) dot(x1, (int16_t)y);
         return;
     }
     const int dx = x2 > x1 ? x2 - x1 : x1 - x2, dy = y2 > y1 ? y2 - y1 : y1 - y2;
-    if (dx > dy) {
-        if (x1 > x2) {
-            int16_t t = x1; x1 = x2; x2 = t;
-            t = y1; y1 = y2; y2 = t;
-        }
-        const int16_t step = y1 < y2 ? 1 : -1;
-        int err = dx / 2;
-        int16_t y = y1;
-        for (int x = x1; x <= x2; ++x) {
-            dot((int16_t)x, y);
-            err += dy;
-            if (err > dx) {
-                err -= dx;
-                y = (int16_t)(y + step);
-            }
-        }
-    } else {
-        if (y1 > y2) {
-            int16_t t = x1; x1 = x2; x2 = t;
-            t = y1; y1 = y2; y2 = t;
-        }
-        const int16_t step = x1 < x2 ? 1 : -1;
-        int err = dy / 2;
-        int16_t x = x1;
-        for (int y = y1; y <= y2; ++y) {
-            dot(x, (int16_t)y);
-            err += dx;
-            if (err > dy) {
-                err -= dy;
-                x = (int16_t)(x + step);
-            }
-        }
+    const bool x_major = dx > dy;
+    // The end points in order along the major axis.
+    if (x_major ? x1 > x2 : y1 > y2) {
+        int16_t t = x1; x1 = x2; x2 = t;
+        t = y1; y1 = y2; y2 = t;
     }
+    if (x_major)
+        step_line(x1, x2, y1, y1 < y2 ? 1 : -1, (uint32_t)dx, (uint32_t)dy, w.x_min, w.x_max,
+                  [](int x, int y) { dot((int16_t)x, (int16_t)y); });
+    else
+        step_line(y1, y2, x1, x1 < x2 ? 1 : -1, (uint32_t)dy, (uint32_t)dx, w.y_min, w.y_max,
+                  [](int y, int x) { dot((int16_t)x, (int16_t)y); });
 }
 
 // Image pixels replace the band's bits inside the image's columns.
@@ -179,9 +204,10 @@ void pcl5_raster_span(int16_t x_left, int16_t x_right, int16_t y) {
     uint8_t* row = band_row((int16_t)((y - info.band_bottom) % PCL5_BAND_ROWS));
 
     if (pcl5_settings.dither == 2) {
-        // One decision per dot in the window, stored only inside the row, so the
-        // random sequence is the same whatever part of the span reaches the page.
-        for (int x = xl; x <= xr; ++x) {
+        // One decision per dot of the page (x 2400 on letter and legal too, though
+        // the row cannot hold it), stored only inside the row.
+        const int first = xl > 0 ? xl : 0, last = xr < info.x_max ? xr : info.x_max;
+        for (int x = first; x <= last; ++x) {
             const bool ink = grey == 0 || (grey != 255 && dither_random_byte() > grey);
             store(row, (int16_t)(x >> 3), (uint8_t)(0x80 >> (x & 7)), ink ? 0xFF : 0x00);
         }
@@ -209,6 +235,7 @@ void pcl5_raster_rect(int16_t x_left, int16_t y_low, int16_t x_right, int16_t y_
 
 void pcl5_raster_polyline(int16_t count, FarPtr<const int16_t> points, uint16_t closed) {
     if (!point_list_usable(count, points)) return;
+    set_dot_window();
     const FsRef<const int16_t>* p = points.fs();
     for (int16_t i = 0; i + 1 < count; ++i) {
         p = points.fs();

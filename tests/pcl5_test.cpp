@@ -3,6 +3,8 @@
 // personality's bands, halftones, lines and image rows.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -592,5 +594,56 @@ TEST(Pcl5Raster, PersonalitySwappedUnderAJob) {
     ASSERT_EQ(w.size(), 2u * 80 + 3);
     EXPECT_EQ(w[0], "\x1b*b1W");
     EXPECT_EQ(w[160], "\x1b*rB");
+}
+}  // namespace
+
+namespace {
+// The line rule stepped dot by dot from the first end point, as a check of lines
+// that start far outside the band or the clip window.
+std::vector<Point> line_rule(int x1, int y1, int x2, int y2) {
+    std::vector<Point> dots;
+    const int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
+    if (dx > dy) {
+        if (x1 > x2) std::swap(x1, x2), std::swap(y1, y2);
+        int err = dx / 2, y = y1;
+        for (int x = x1; x <= x2; ++x) {
+            dots.push_back({int16_t(x), int16_t(y)});
+            if ((err += dy) > dx) err -= dx, y += y1 < y2 ? 1 : -1;
+        }
+    } else {
+        if (y1 > y2) std::swap(x1, x2), std::swap(y1, y2);
+        int err = dy / 2, x = x1;
+        for (int y = y1; y <= y2; ++y) {
+            dots.push_back({int16_t(x), int16_t(y)});
+            if ((err += dx) > dy) err -= dy, x += x1 < x2 ? 1 : -1;
+        }
+    }
+    return dots;
+}
+
+TEST(Pcl5Raster, LongLinesIntoTheBand) {
+    const std::vector<std::array<int, 4>> lines = {
+        {-20000, 2990, 37, 2996},   // x-major from far left of the clip window
+        {37, 2996, -20000, 2990},   // the same, ends swapped
+        {5, 2000, 60, 2999},        // y-major from far below the band
+        {60, 32000, 5, 2950},       // y-major from far above it, going left
+        {-30000, -30000, 30, 2960}, // both
+    };
+    for (const auto& l : lines) {
+        Pcl5 m({{3, 1}});
+        m.s.set_clip(0, 0, 2400, 3000);
+        m.s.begin_band();
+        m.s.draw_polyline({{int16_t(l[0]), int16_t(l[1])}, {int16_t(l[2]), int16_t(l[3])}}, false);
+        std::vector<std::vector<bool>> expected(80, std::vector<bool>(64, false));
+        for (Point d : line_rule(l[0], l[1], l[2], l[3]))
+            if (d.x >= 0 && d.x < 64 && d.y >= 2921 && d.y <= 3000) expected[size_t(d.y - 2921)][size_t(d.x)] = true;
+        for (int y = 2921; y <= 3000; ++y)
+            for (int c = 0; c < 8; ++c) {
+                uint8_t byte = 0;
+                for (int b = 0; b < 8; ++b)
+                    if (expected[size_t(y - 2921)][size_t(c * 8 + b)]) byte |= uint8_t(0x80 >> b);
+                ASSERT_EQ(m.byte(int16_t(y), c), byte) << l[0] << "," << l[1] << " row " << y << " byte " << c;
+            }
+    }
 }
 }  // namespace

@@ -57,6 +57,9 @@ std::vector<DosJob> jobs() {
     // Copies and a second page through a band loop and through a page-description module.
     all.push_back({"escp9-wide two pages, copies 2", "escp9-wide", two_pages_two_copies()});
     all.push_back({"postscript two pages, copies 2", "postscript", two_pages_two_copies()});
+    // Spooling through DOS's own file functions (5Ah, 3Ch-42h, 36h): a colour spool
+    // printer in raster mode, two pages and copies; threepass spools in every job.
+    all.push_back({"cmyspool-a3 raster, two pages", "cmyspool-a3", "option 2 1\n" + two_pages_two_copies()});
     return all;
 }
 

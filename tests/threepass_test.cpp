@@ -350,6 +350,37 @@ TEST(ThreepassSpool, RecordsStraddlingTheReadBufferAreReadWhole) {
                   100000);
 }
 
+// threepass-wide paper 1 at resolution 2 with a record of one pair per byte in
+// every row: each plane file grows to some 3.4 MB and is read back through the
+// 20352-byte buffer hundreds of times.
+TEST(ThreepassSpool, SeveralMegabytesOfPlaneFilesPrintAsDrawn) {
+    const std::vector<std::pair<uint16_t, uint16_t>> options = {{1, 2}, {2, 1}};
+    Threepass m("threepass-wide", options);
+    const int width = m.row_bytes() * 8, height = m.info().y_max + 1;
+    DrawnCapture drawn;
+    host::JobRunner runner(m.s);
+    runner.on_band_drawn([&] {
+        drawn.band(m, width, [&](DrawnPage& page, const DriverInfo& band) { read_threepass_band(m, page, band); });
+    });
+    m.s.close(0);
+    const host::PageFile job = striped_job(options, width, height, 1);
+    runner.apply_options(job);
+    ASSERT_EQ(m.s.open(), 0);
+    m.s.channel().clear();
+    host::JobResult result;
+    runner.run_page(job, 0, result);
+    for (int plane = 0; plane < 3; ++plane)
+        // 4188 page rows of 406 pairs; the last band's 4 rows below the page are runs of zeros.
+        EXPECT_EQ(m.plane_file(plane).size(), size_t(4188) * (2 + 2 * 406) + 4 * 6) << "plane " << plane;
+    const decoders::PrintedJob printed = decoders::decode_threepass(m.s.channel().stream(), true);
+    ASSERT_EQ(printed.pages.size(), 1u);
+    EXPECT_GT(expect_printed_equals_drawn(page_dots(printed.pages[0], 285, 1, width, height), drawn.pages[0], 1, 1,
+                                          "copy"),
+              10000000);
+    EXPECT_EQ(m.s.close(0), 0);
+    EXPECT_TRUE(m.s.dos().files().empty());
+}
+
 TEST(ThreepassFaults, RefusedThirdFileFailsTheOpenAndLeavesNothing) {
     Threepass m("threepass", {}, false);
     m.s.dos().refuse_creation_after(2);

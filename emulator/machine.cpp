@@ -55,6 +55,8 @@ struct BlockCounter {
     uint64_t blocks = 0;
     uint64_t budget = 0;
     bool over = false;
+    Machine::BlockObserver observer = nullptr;
+    void* observer_user = nullptr;
 };
 }  // namespace
 struct Machine::BlockCounterBox {
@@ -62,8 +64,9 @@ struct Machine::BlockCounterBox {
 };
 namespace {
 BlockCounter* counter_of(void* p) { return &static_cast<Machine::BlockCounterBox*>(p)->c; }
-void hook_block(uc_engine* uc, uint64_t, uint32_t, void* user) {
+void hook_block(uc_engine* uc, uint64_t address, uint32_t size, void* user) {
     BlockCounter* c = counter_of(user);
+    if (c->observer) c->observer(c->observer_user, uint32_t(address), size);
     if (++c->blocks > c->budget) {
         c->over = true;
         uc_emu_stop(uc);
@@ -114,6 +117,11 @@ void Machine::unmap(uint32_t base, uint32_t size) {
             ++it;
         }
     }
+}
+
+void Machine::observe_blocks(BlockObserver observer, void* user) {
+    counter_->c.observer = observer;
+    counter_->c.observer_user = user;
 }
 
 bool Machine::is_mapped(uint32_t address) const {

@@ -63,6 +63,11 @@ public:
     // a run over budget.
     void run_until(uint32_t stop, uint64_t budget, const std::string& what);
 
+    // Called at every basic block the processor enters, with its linear address
+    // and size in bytes (benchmarks count instructions with it); nullptr for none.
+    using BlockObserver = void (*)(void* user, uint32_t address, uint32_t size);
+    void observe_blocks(BlockObserver observer, void* user);
+
     // Stops the current run with a fault from inside a handler.
     [[noreturn]] void fault(const std::string& message);
 

@@ -96,7 +96,9 @@ uint16_t ModuleHost::call(uint16_t number, const std::vector<uint16_t>& words) {
     m.set_reg(Reg::ip, TRAMPOLINE);
 
     entry_sp_ = uint16_t(sp - 4);
+    if (call_observer_) call_observer_(call_observer_user_, number, false);
     m.run_until(linear(HOST_SEGMENT, TRAMPOLINE + 5), budget_, what);
+    if (call_observer_) call_observer_(call_observer_user_, number, true);
 
     std::string broken;
     auto expect = [&](const char* name, uint32_t got, uint32_t want) {

@@ -63,6 +63,14 @@ public:
     // The host SS:SP the module must be on inside the channel handler.
     uint16_t stack_pointer_at_entry() const { return entry_sp_; }
 
+    // Called before (done = false) and after every slot call; benchmarks charge
+    // their counts to slots with it.
+    using CallObserver = void (*)(void* user, uint16_t slot, bool done);
+    void observe_calls(CallObserver observer, void* user) {
+        call_observer_ = observer;
+        call_observer_user_ = user;
+    }
+
     // Basic blocks that one call may run before it is judged a runaway.
     void set_budget(uint64_t blocks) { budget_ = blocks; }
 
@@ -73,6 +81,8 @@ private:
     uint32_t heap_next_ = HOST_HEAP_START;
     uint16_t entry_sp_ = 0;
     uint64_t budget_ = 400'000'000;
+    CallObserver call_observer_ = nullptr;
+    void* call_observer_user_ = nullptr;
 };
 
 }  // namespace emu

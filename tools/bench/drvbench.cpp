@@ -1,73 +1,273 @@
-// drvbench: prints how long a module takes for a full page in the emulated PC.
-// The page covers the module's whole published page with a grey rectangle,
-// coloured bars and a 512 x 512 picture, so every band has work in it.
+// drvbench: what a module's pages cost in the emulated PC, counted exactly in
+// emulated instructions, and what that means on the PCs the modules were made
+// for. Each module runs the standard pages (a full-page mid-grey fill, a
+// photo-like picture over a quarter of the page, line art of many small objects,
+// an empty page) at resolution mode 2 on its largest paper, unless options are
+// given.
+#include <cxxabi.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
+#include <map>
 #include <string>
 
 #include "emulator/driver_session.h"
+#include "emulator/module_map.h"
 #include "host/job_runner.h"
+#include "tools/bench/instruction_counter.h"
+
+namespace {
+// Simple instructions a second of the two reference PCs, and the parallel port.
+constexpr double SX16_RATE = 4e6, DX2_66_RATE = 30e6, PORT_BYTES_PER_SECOND = 150e3;
+const char* const PAGES[] = {"fill", "picture", "lines", "empty"};
+
+struct Geometry {
+    int16_t x_max = 2000, y_max = 2000;
+};
+
+using Options = std::vector<host::Option>;
+
+Geometry probe(const std::string& path, const Options& options) {
+    emu::DriverSession s(path);
+    for (const host::Option& o : options) s.set_option(uint16_t(o.number), o.value);
+    s.open();
+    Geometry g;
+    if (s.has_info()) g = {s.info().x_max, s.info().y_max};
+    return g;
+}
+
+// Resolution mode 2 and the paper with the most dots.
+Options highest_mode_largest_paper(const std::string& path) {
+    Options best;
+    long best_area = -1;
+    for (uint16_t paper = 0; paper < 4; ++paper) {
+        Options o = {{false, 2, 2, ""}, {false, 3, paper, ""}};
+        const Geometry g = probe(path, o);
+        const long area = long(g.x_max + 1) * (g.y_max + 1);
+        if (g.x_max >= 0 && area > best_area) best_area = area, best = o;
+    }
+    return best;
+}
+
+// Smooth gradients with fine texture, as a scanned photograph has.
+host::Picture photo(int width, int height) {
+    host::Picture p;
+    p.width = width;
+    p.height = height;
+    uint32_t noise = 12345;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            noise = noise * 1103515245u + 12345u;
+            const int grain = int(noise >> 27) - 16;
+            const int base[3] = {x * 255 / width, y * 255 / height, ((x + y) * 255 / (width + height) + 128) % 256};
+            for (int c = 0; c < 3; ++c) p.rgb.push_back(uint8_t(std::clamp(base[c] + grain, 0, 255)));
+        }
+    return p;
+}
+
+host::PageFile standard_page(const std::string& name, Geometry g, const Options& options, long& pixels) {
+    host::PageFile job;
+    job.options = options;
+    host::Page page;
+    auto add = [&](host::Command::Kind kind, std::vector<int16_t> args, bool closed = false) {
+        host::Command c{};
+        c.kind = kind;
+        c.args = std::move(args);
+        c.closed = closed;
+        if (kind == host::Command::image) c.picture = 0;
+        page.commands.push_back(c);
+    };
+    const int16_t w = g.x_max, h = g.y_max;
+    add(host::Command::clip, {0, 0, w, h});
+    pixels = 0;
+    if (name == "fill") {
+        add(host::Command::grey, {128});
+        add(host::Command::rect, {0, 0, w, h});
+    } else if (name == "picture") {
+        job.pictures.push_back(photo((w + 1) / 2, (h + 1) / 2));
+        pixels = long(job.pictures[0].width) * job.pictures[0].height;
+        add(host::Command::image, {int16_t(w / 4), int16_t(h - h / 4)});
+    } else if (name == "lines") {
+        add(host::Command::grey, {0});
+        for (int k = 0; k <= 16; ++k) {
+            add(host::Command::polyline, {0, int16_t(h * k / 16), w, int16_t(h * k / 16)});
+            add(host::Command::polyline, {int16_t(w * k / 16), 0, int16_t(w * k / 16), h});
+        }
+        for (int k = 0; k < 200; ++k) {
+            const int16_t x = int16_t((k * 7919) % (w - 20)), y = int16_t((k * 104729) % (h - 20));
+            add(host::Command::rect, {x, y, int16_t(x + 12), int16_t(y + 8)});
+        }
+    }
+    job.pages.push_back(page);
+    return job;
+}
+
+struct SlotCost {
+    uint64_t calls = 0, instructions = 0, cheapest = UINT64_MAX;
+};
+
+struct CallMeter {
+    bench::InstructionCounter* counter;
+    uint64_t at_start = 0;
+    std::map<uint16_t, SlotCost> by_slot;
+    static void observe(void* self, uint16_t slot, bool done) {
+        auto* m = static_cast<CallMeter*>(self);
+        if (!done) {
+            m->at_start = m->counter->instructions();
+            return;
+        }
+        const uint64_t n = m->counter->instructions() - m->at_start;
+        SlotCost& c = m->by_slot[slot];
+        ++c.calls;
+        c.instructions += n;
+        c.cheapest = std::min(c.cheapest, n);
+    }
+};
+
+bool is_drawing_slot(uint16_t s) {
+    return s == slot::draw_span || s == slot::fill_rect || s == slot::draw_polyline || s == slot::fill_polygon ||
+           s == slot::draw_arc || s == slot::fill_ellipse || s == slot::fill_pie;
+}
+
+// A symbol's function name, without its parameter list.
+std::string function_name(const std::string& symbol) {
+    int status = 0;
+    char* plain = abi::__cxa_demangle(symbol.c_str(), nullptr, nullptr, &status);
+    std::string name = status == 0 && plain ? plain : symbol;
+    std::free(plain);
+    for (size_t at; (at = name.find("(anonymous namespace)::")) != std::string::npos;) name.erase(at, 23);
+    const size_t paren = name.find('(');
+    if (paren != std::string::npos) name.erase(paren);
+    return name;
+}
+
+// The costliest functions by the module's map: each block is charged to the
+// nearest code symbol at or below it.
+std::string costliest(const std::string& path, const emu::DriverSession& s,
+                      const std::vector<std::pair<uint32_t, uint64_t>>& blocks, uint64_t total) {
+    const std::filesystem::path p(path);
+    std::map<uint32_t, std::string> code;
+    for (const auto& candidate : {p.parent_path() / (p.stem().string() + ".map"),
+                                  p.parent_path().parent_path() / "module-objects" / (p.stem().string() + ".map")}) {
+        if (!std::filesystem::exists(candidate)) continue;
+        for (const auto& [name, e] : ModuleMap::load_file(candidate.string()).symbols)
+            if (e.section == ".text") code[e.image_offset] = name;
+        break;
+    }
+    if (code.empty() || total == 0) return "(no map)";
+    const uint32_t base = uint32_t(const_cast<emu::DriverSession&>(s).host().load_paragraph()) * 16u;
+    std::map<std::string, uint64_t> by_function;
+    for (const auto& [address, n] : blocks) {
+        auto it = address >= base ? code.upper_bound(address - base) : code.begin();
+        by_function[it == code.begin() ? std::string("(host)") : std::prev(it)->second] += n;
+    }
+    std::vector<std::pair<uint64_t, std::string>> ranked;
+    for (const auto& [name, n] : by_function) ranked.push_back({n, name});
+    std::sort(ranked.rbegin(), ranked.rend());
+    std::string out;
+    for (size_t i = 0; i < ranked.size() && i < 3; ++i) {
+        char b[160];
+        std::snprintf(b, sizeof b, "%s%s %.1f%%", i ? ", " : "", function_name(ranked[i].second).c_str(),
+                      100.0 * double(ranked[i].first) / double(total));
+        out += b;
+    }
+    return out;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+// Wall time of one cheap slot call (an option number the modules ignore).
+double microseconds_per_call(const std::string& path) {
+    emu::DriverSession s(path);
+    constexpr int CALLS = 5000;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < CALLS; ++i) s.set_option(0, 0);
+    return seconds_since(start) * 1e6 / CALLS;
+}
+
+void bench_page(const std::string& path, const std::string& page_name, const Options& options) {
+    const Geometry g = probe(path, options);
+    long pixels = 0;
+    const host::PageFile job = standard_page(page_name, g, options, pixels);
+    const double dots = double(g.x_max + 1) * double(g.y_max + 1);
+
+    // Counted run.
+    emu::DriverSession counted(path);
+    bench::InstructionCounter counter(counted.machine());
+    CallMeter meter{&counter};
+    counted.host().observe_calls(&CallMeter::observe, &meter);
+    host::JobResult r = host::JobRunner(counted).run(job);
+    const uint64_t n = counter.instructions();
+
+    // Timed run, without the counter's own cost.
+    emu::DriverSession timed(path);
+    const auto start = std::chrono::steady_clock::now();
+    host::JobRunner(timed).run(job);
+    const double wall = seconds_since(start);
+
+    uint64_t calls = 0, image_instructions = 0, cheapest_draw = UINT64_MAX;
+    for (const auto& [s, c] : meter.by_slot) {
+        calls += c.calls;
+        if (s == slot::image_row) image_instructions += c.instructions;
+        if (is_drawing_slot(s)) cheapest_draw = std::min(cheapest_draw, c.cheapest);
+    }
+    const double bytes = double(r.stream.size());
+    std::printf("%s %s: %d x %d dots, %zu passes, %llu slot calls, %.0f device bytes\n",
+                std::filesystem::path(path).stem().c_str(), page_name.c_str(), g.x_max + 1, g.y_max + 1,
+                r.passes.size(), (unsigned long long)calls, bytes);
+    std::printf("  %llu instructions: %.2f per page dot, %.1f per device byte", (unsigned long long)n, double(n) / dots,
+                bytes ? double(n) / bytes : 0.0);
+    if (pixels) std::printf(", image rows %.1f per picture pixel", double(image_instructions) / double(pixels));
+    if (cheapest_draw != UINT64_MAX) std::printf(", cheapest drawing call %llu", (unsigned long long)cheapest_draw);
+    std::printf("\n  386SX-16 %.1f s, 486DX2-66 %.1f s, port %.1f s; host %.2f s wall, %.0f M instructions/s\n",
+                double(n) / SX16_RATE, double(n) / DX2_66_RATE, bytes / PORT_BYTES_PER_SECOND, wall,
+                double(n) / wall / 1e6);
+    std::printf("  costliest: %s\n", costliest(path, counted, counter.by_block(), n).c_str());
+}
+}  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::cerr << "usage: drvbench MODULE.drv [--option N=V]...\n";
+    std::vector<std::string> modules, pages;
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if ((a == "--option" || a == "--page") && i + 1 < argc) {
+            const std::string v = argv[++i];
+            if (a == "--page") {
+                pages.push_back(v);
+                continue;
+            }
+            const size_t eq = v.find('=');
+            if (eq == std::string::npos) {
+                std::cerr << "drvbench: bad option " << v << "\n";
+                return 2;
+            }
+            options.push_back({false, int16_t(std::stol(v.substr(0, eq), nullptr, 0)),
+                               uint16_t(std::stol(v.substr(eq + 1), nullptr, 0)), ""});
+        } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
+            modules.clear();
+            break;
+        } else {
+            modules.push_back(a);
+        }
+    }
+    if (modules.empty()) {
+        std::cerr << "usage: drvbench MODULE.drv... [--page fill|picture|lines|empty]... [--option N=V]...\n";
         return 2;
     }
-    host::PageFile job;
-    for (int i = 2; i + 1 < argc; i += 2) {
-        std::string v = argv[i + 1];
-        size_t eq = v.find('=');
-        if (std::string(argv[i]) != "--option" || eq == std::string::npos) {
-            std::cerr << "drvbench: bad option\n";
-            return 2;
-        }
-        job.options.push_back({false, int16_t(std::stol(v.substr(0, eq), nullptr, 0)),
-                               uint16_t(std::stol(v.substr(eq + 1), nullptr, 0)), ""});
-    }
+    if (pages.empty()) pages.assign(std::begin(PAGES), std::end(PAGES));
     try {
-        // Learn the page size from a first open, then run the job in a fresh load.
-        int16_t x_max = 2000, y_max = 2000;
-        {
-            emu::DriverSession probe(argv[1]);
-            host::JobRunner(probe).apply_options(job);
-            probe.open();
-            if (probe.has_info()) {
-                x_max = probe.info().x_max;
-                y_max = probe.info().y_max;
-            }
+        for (const std::string& m : modules) {
+            const Options o = options.empty() ? highest_mode_largest_paper(m) : options;
+            std::printf("%s: slot call %.2f us\n", std::filesystem::path(m).stem().c_str(), microseconds_per_call(m));
+            for (const std::string& p : pages) bench_page(m, p, o);
         }
-        host::Picture picture;
-        picture.width = picture.height = 512;
-        for (int y = 0; y < 512; ++y)
-            for (int x = 0; x < 512; ++x)
-                for (int c = 0; c < 3; ++c) picture.rgb.push_back(uint8_t((x * (c + 1) + y * (3 - c)) / 4));
-        job.pictures.push_back(picture);
-        host::Page page;
-        auto add = [&](host::Command::Kind kind, std::vector<int16_t> args) {
-            host::Command c{};
-            c.kind = kind;
-            c.args = std::move(args);
-            if (kind == host::Command::image) c.picture = 0;
-            page.commands.push_back(c);
-        };
-        add(host::Command::clip, {0, 0, x_max, y_max});
-        add(host::Command::colour, {200, 200, 200});
-        add(host::Command::rect, {0, 0, x_max, y_max});
-        for (int k = 0; k < 8; ++k) {
-            add(host::Command::colour, {int16_t(k * 30), int16_t(255 - k * 30), int16_t(k * 15)});
-            add(host::Command::rect, {int16_t(k * x_max / 8), 0, int16_t((k + 1) * x_max / 8 - 1), int16_t(y_max / 3)});
-        }
-        add(host::Command::image, {int16_t(x_max / 2), int16_t(y_max - 10)});
-        job.pages.push_back(page);
-
-        emu::DriverSession session(argv[1]);
-        host::JobRunner runner(session);
-        const auto start = std::chrono::steady_clock::now();
-        host::JobResult r = runner.run(job);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::printf("%s: page %d x %d dots, %zu passes, %zu device bytes, %.2f s\n", argv[1], x_max + 1, y_max + 1,
-                    r.passes.size(), r.stream.size(), seconds);
     } catch (const std::exception& e) {
         std::cerr << "drvbench: " << e.what() << "\n";
         return 1;

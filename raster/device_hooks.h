@@ -71,6 +71,11 @@ struct RasterBand {
     FarPtr<uint8_t> buffer;  // the band buffer, plane 0 first
     int16_t right_extent;    // highest byte column written in this band; -1 = empty band
     uint16_t dither_method;  // 0 ordered pattern, else random
+    // What this band wrote: band rows first..last (none when first > last), and
+    // bit k set for plane k when it may hold ink. The band clear and the back
+    // ends' strips skip the rest.
+    int16_t first_row_written, last_row_written;
+    uint8_t inked_planes;
 };
 extern RasterBand raster_band;
 
@@ -108,6 +113,11 @@ RasterBuffers raster_buffers();  // defined by each deliverable's file
 inline uint16_t band_row_count() { return (uint16_t)(driver_info.band_top - driver_info.band_bottom + 1); }
 inline FarPtr<uint8_t> band_plane(uint16_t plane) {
     return raster_band.buffer + (uint16_t)(plane * raster_band.plane_bytes);
+}
+// The right_extent to transpose a plane's strips to: -1 for a plane this band
+// left blank.
+inline int16_t plane_extent(uint16_t plane) {
+    return (raster_band.inked_planes >> plane) & 1 ? raster_band.right_extent : (int16_t)-1;
 }
 // Band row `row` (0 = band_top) of one plane.
 inline FarPtr<uint8_t> band_row(uint16_t plane, uint16_t row) {

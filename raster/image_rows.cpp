@@ -47,6 +47,7 @@ void begin_image(int16_t x16, int16_t y, int16_t width16, int16_t rows, uint16_t
     image_last_byte = (int16_t)((image_width + image_bit - 1) / 8);
     const int16_t right = (int16_t)((x + width - 1) / 8);
     if (right > raster_band.right_extent) raster_band.right_extent = right;
+    raster_band.inked_planes = (uint8_t)((1u << channels) - 1);
 
     const int16_t entry = find_continuation(image_x);
     // A new picture, or one not starting at this band's top, starts without error.
@@ -103,6 +104,7 @@ void store_dots(uint16_t row_offset, int16_t byte_index, const uint8_t* dots, ui
 template <uint16_t Planes> void image_row(FarPtr<const uint8_t> row) {
     const int16_t y = take_image_row();
     if (y < 0) return;
+    note_row_written((int16_t)(driver_info.band_top - y));
     const uint16_t row_offset =
         (uint16_t)((uint16_t)(driver_info.band_top - y) * raster_band.row_bytes + (uint16_t)(image_x / 8));
     FarPtr<const uint8_t> source = row + (uint16_t)(3 * image_skip);

@@ -28,7 +28,9 @@ void raster_draw_span(int16_t x_left, int16_t x_right, int16_t y);
 void raster_draw_span_mono(int16_t x_left, int16_t x_right, int16_t y);
 void raster_fill_rect(int16_t x_left, int16_t y_low, int16_t x_right, int16_t y_high);
 void raster_fill_rect_mono(int16_t x_left, int16_t y_low, int16_t x_right, int16_t y_high);
+// Clears the rows the band wrote (all of them after an open).
 void clear_band_buffer();
+void note_row_written(int16_t band_row);
 // Forgets the cached colour, so the next span computes its levels afresh.
 void invalidate_level_cache();
 

@@ -30,6 +30,7 @@ uint16_t setup_span(int16_t x0, int16_t x1, int16_t y) {
     if (y > driver_info.band_top || y < driver_info.band_bottom) return 1;
     raster_band.right_extent = max16(raster_band.right_extent, (int16_t)(x1 / 8));
     span_y = y;
+    note_row_written((int16_t)(driver_info.band_top - y));
     span_offset = (uint16_t)((uint16_t)(driver_info.band_top - y) * raster_band.row_bytes + (uint16_t)(x0 / 8));
     span_middle = (int16_t)(x1 / 8 - (x0 + 8) / 8);
     first_mask = (uint8_t)(0xFF >> (x0 & 7));
@@ -55,13 +56,27 @@ void colour_to_levels() {
     c.levels[3] = TONE_TABLE[255 - (l - b)];
 }
 
+void store_words(uint16_t segment, uint16_t offset, uint16_t words, uint16_t value) {
+    uint32_t di = offset, cx = words;
+    asm volatile(
+        "pushw %%es\n\t"
+        "movw %[to], %%es\n\t"
+        "rep stosw\n\t"
+        "popw %%es"
+        : "+D"(di), "+c"(cx)
+        : [to] "r"(segment), "a"(value)
+        : "memory");
+}
+
 // Writes the current span into one plane: a whole byte takes the pattern byte,
 // the end bytes only in their masks.
-void fill_plane_span(FarPtr<uint8_t> plane, uint8_t level) {
+void fill_plane_span(uint16_t k, uint8_t level) {
+    const FarPtr<uint8_t> plane = band_plane(k);
     const bool ordered = raster_band.dither_method == 0;
     PatternCell cell = {0, 0};
     if (ordered) cell = ordered_pattern(span_y, level);
     else set_random_density(level);
+    if (!ordered || (cell.even | cell.odd) != 0) raster_band.inked_planes = (uint8_t)(raster_band.inked_planes | 1u << k);
     auto* p = plane.fs();
     uint16_t at = span_offset;
     auto put = [&](uint8_t mask) {
@@ -74,7 +89,20 @@ void fill_plane_span(FarPtr<uint8_t> plane, uint8_t level) {
         return;
     }
     put(first_mask);
-    for (int16_t i = 0; i < span_middle; ++i) put(0xFF);
+    if (ordered && span_middle > 1) {
+        // Whole bytes take the pattern as it stands: words of the even/odd pair.
+        uint16_t count = (uint16_t)span_middle;
+        if (at & 1) {
+            put(0xFF);
+            --count;
+        }
+        store_words(plane.segment, (uint16_t)(plane.offset + at), (uint16_t)(count >> 1),
+                    (uint16_t)(cell.even | cell.odd << 8));
+        at = (uint16_t)(at + (count & ~1u));
+        if (count & 1) put(0xFF);
+    } else {
+        for (int16_t i = 0; i < span_middle; ++i) put(0xFF);
+    }
     put(last_mask);
 }
 }  // namespace
@@ -98,12 +126,12 @@ void raster_draw_span(int16_t x_left, int16_t x_right, int16_t y) {
     if (setup_span(x_left, x_right, y)) return;
     colour_to_levels();
     // Every plane is written, also with no ink: a span replaces what its dots held.
-    for (uint16_t k = 0; k < 4; ++k) fill_plane_span(band_plane(k), level_cache.levels[k]);
+    for (uint16_t k = 0; k < 4; ++k) fill_plane_span(k, level_cache.levels[k]);
 }
 
 void raster_draw_span_mono(int16_t x_left, int16_t x_right, int16_t y) {
     if (setup_span(x_left, x_right, y)) return;
-    fill_plane_span(raster_band.buffer, TONE_TABLE[driver_info.colour_red]);
+    fill_plane_span(0, TONE_TABLE[driver_info.colour_red]);
 }
 
 void raster_fill_rect(int16_t x_left, int16_t y_low, int16_t x_right, int16_t y_high) {
@@ -116,7 +144,20 @@ void raster_fill_rect_mono(int16_t x_left, int16_t y_low, int16_t x_right, int16
                        raster_draw_span_mono);
 }
 
+void note_row_written(int16_t row) {
+    if (row < raster_band.first_row_written) raster_band.first_row_written = row;
+    if (row > raster_band.last_row_written) raster_band.last_row_written = row;
+}
+
 void clear_band_buffer() {
-    far_fill(raster_band.buffer, 0, (uint16_t)(raster_band.planes * raster_band.plane_bytes));
-    raster_band.right_extent = -1;
+    RasterBand& b = raster_band;
+    if (b.first_row_written <= b.last_row_written) {
+        const uint16_t from = (uint16_t)(b.first_row_written * b.row_bytes);
+        const uint16_t bytes = (uint16_t)((b.last_row_written - b.first_row_written + 1) * b.row_bytes);
+        for (uint16_t k = 0; k < b.planes; ++k) far_fill(band_plane(k) + from, 0, bytes);
+    }
+    b.first_row_written = 0x7FFF;
+    b.last_row_written = -1;
+    b.right_extent = -1;
+    b.inked_planes = 0;
 }

@@ -5,7 +5,7 @@ uint8_t TONE_TABLE[256];
 uint8_t tone_steps;
 // Initialised (an empty band until the open), so the record is in the image
 // data and the emulated host can find it through the module map.
-RasterBand raster_band = {0, 0, 0, 0, 0, {0, 0}, -1, 0};
+RasterBand raster_band = {0, 0, 0, 0, 0, {0, 0}, -1, 0, 0, -1, 0};
 
 // The ramp runs from low to high; products of 32768 and more wrap negative in
 // 16 bits, which rounds the upper half of the ramp up instead of down.
@@ -34,5 +34,8 @@ void setup_band_buffer(int16_t span_x_min, int16_t span_x_max, uint16_t plane_by
     raster_band.row_bytes = row_bytes;
     raster_band.buffer = buffer;
     raster_band.dither_method = dither_method;
+    // The first clear after an open clears the whole buffer.
+    raster_band.first_row_written = 0;
+    raster_band.last_row_written = (int16_t)(plane_bytes / row_bytes - 1);
     build_tone_table(low, high);
 }

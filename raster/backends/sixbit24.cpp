@@ -31,7 +31,7 @@ void sixbit_emit_band() {
     const uint16_t rows = band_row_count();
     for (uint16_t strip = 0; strip < rows; strip = (uint16_t)(strip + 24)) {
         for (uint16_t plane = raster_band.planes; plane-- > 0;) {
-            const int16_t b = transpose_sixbit24(band_row(plane, strip), columns_buffer, raster_band.right_extent,
+            const int16_t b = transpose_sixbit24(band_row(plane, strip), columns_buffer, plane_extent(plane),
                                                  raster_band.row_bytes);
             if (b <= 0) continue;
             const uint16_t columns = (uint16_t)((b + 3) / 4);

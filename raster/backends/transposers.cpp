@@ -26,6 +26,7 @@ int16_t transpose(FarPtr<const uint8_t> source, FarPtr<uint8_t> destination, int
         bool dotted = false;
         for (uint8_t g = 0; g < GROUPS; ++g, ++column) {
             uint8_t block[8] = {};
+#pragma unroll
             for (uint8_t r = 0; r < ROWS; ++r, row += stride) block[UPWARD ? 7 - r : 8 - ROWS + r] = *row;
             uint32_t lo = (uint32_t)block[0] | (uint32_t)block[1] << 8 | (uint32_t)block[2] << 16 |
                           (uint32_t)block[3] << 24;
@@ -50,7 +51,9 @@ int16_t transpose(FarPtr<const uint8_t> source, FarPtr<uint8_t> destination, int
                 words[0] = lo;
                 words[1] = hi;
             } else {
+#pragma unroll
                 for (uint8_t x = 0; x < 4; ++x, lo >>= 8) column[x * COLUMN_STEP] = (uint8_t)lo;
+#pragma unroll
                 for (uint8_t x = 4; x < 8; ++x, hi >>= 8) column[x * COLUMN_STEP] = (uint8_t)hi;
             }
         }

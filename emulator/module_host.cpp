@@ -91,7 +91,7 @@ uint16_t ModuleHost::call(uint16_t number, const std::vector<uint16_t>& words) {
     m.set_reg(Reg::es, HOST_DS);
     m.set_reg(Reg::ebx, 4u * number);
     m.set_reg(Reg::eax, 0xDEAD);
-    m.set_reg(Reg::flags, 0x0002 | 0x0400);  // direction flag set: the module must clear it
+    m.set_reg(Reg::flags, 0x0002 | (entry_df_ ? 0x0400 : 0));  // set by default: the module must clear it
     m.set_reg(Reg::cs, HOST_SEGMENT);
     m.set_reg(Reg::ip, TRAMPOLINE);
 
@@ -110,6 +110,7 @@ uint16_t ModuleHost::call(uint16_t number, const std::vector<uint16_t>& words) {
     expect("DI", m.reg(Reg::di), HOST_DI);
     expect("SS", m.reg(Reg::ss), HOST_STACK_SEGMENT);
     expect("SP", m.reg(Reg::sp), sp);
+    if (!entry_df_) expect("DF", (m.reg(Reg::flags) >> 10) & 1, 0);
     if (!broken.empty()) throw EmulationFault(what + " broke the calling convention:" + broken);
     return uint16_t(m.reg(Reg::ax));
 }

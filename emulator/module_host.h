@@ -74,6 +74,10 @@ public:
     // Basic blocks that one call may run before it is judged a runaway.
     void set_budget(uint64_t blocks) { budget_ = blocks; }
 
+    // The direction flag the host calls with (set by default, to prove the module
+    // clears it). Called with it clear, the module must return with it clear.
+    void set_entry_direction_flag(bool on) { entry_df_ = on; }
+
 private:
     Machine machine_;
     MzImage image_;
@@ -83,6 +87,7 @@ private:
     uint64_t budget_ = 400'000'000;
     CallObserver call_observer_ = nullptr;
     void* call_observer_user_ = nullptr;
+    bool entry_df_ = true;
 };
 
 }  // namespace emu

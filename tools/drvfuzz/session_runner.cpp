@@ -1,0 +1,131 @@
+#include "session_runner.h"
+
+#include <regex>
+
+namespace fuzz {
+namespace {
+
+// Slots that run outside a job too: the configuration slots and the open.
+bool runs_outside_job(uint16_t slot) {
+    return slot == slot::driver_open || slot == slot::set_option || slot == slot::set_string_option ||
+           slot == slot::set_clip;
+}
+
+std::string kind_of(const std::string& message) {
+    if (message.find("stray memory") != std::string::npos) return "stray access";
+    if (message.find("budget") != std::string::npos) return "runaway";
+    if (message.find("calling convention") != std::string::npos) return "calling contract";
+    if (message.find("INT 2Fh") != std::string::npos) return "channel misuse";
+    if (message.find("undefined instruction") != std::string::npos) return "undefined instruction";
+    return "fault";
+}
+
+// The last CS:IP a fault message names, as a linear address.
+uint32_t address_in(const std::string& message) {
+    static const std::regex CS_IP("([0-9A-F]{4}):([0-9A-F]{4})");
+    uint32_t found = 0;
+    for (std::sregex_iterator it(message.begin(), message.end(), CS_IP), end; it != end; ++it)
+        found = emu::linear(uint16_t(std::stoul((*it)[1], nullptr, 16)), uint16_t(std::stoul((*it)[2], nullptr, 16)));
+    return found;
+}
+
+constexpr uint32_t ABOVE_FRAME = 0x10000 - emu::HOST_STACK_TOP;  // host stack bytes above the argument words
+
+}  // namespace
+
+SessionRunner::SessionRunner(const emu::MzImage& image, uint64_t budget) : session_(image) {
+    session_.host().set_budget(budget);
+}
+
+DriverInfo SessionRunner::info() {
+    DriverInfo d{};
+    if (info_address_) session_.machine().read(info_address_, &d, sizeof d);
+    return d;
+}
+
+bool SessionRunner::fail(const std::string& kind, uint16_t slot, const std::string& message, uint32_t address) {
+    failure_ = Failure{kind, index_, slot, message, address};
+    return false;
+}
+
+bool SessionRunner::run(const HostCall& c) {
+    if (failure_) return false;
+    bool ok = true;
+    switch (c.kind) {
+    case HostCall::key_press: session_.keyboard().press(c.offset); break;
+    case HostCall::info_write:
+        if (info_address_ && c.offset + c.data.size() <= sizeof(DriverInfo)) {
+            try {
+                session_.machine().write(info_address_ + c.offset, c.data.data(), c.data.size());
+            } catch (const std::runtime_error& e) {
+                ok = fail("bad DriverInfo address", slot::driver_open, e.what());
+            }
+        }
+        break;
+    case HostCall::slot_call: ok = run_slot(c); break;
+    }
+    ++index_;
+    return ok;
+}
+
+bool SessionRunner::run_slot(const HostCall& c) {
+    emu::ModuleHost& host = session_.host();
+    emu::Machine& m = session_.machine();
+    host.reset_buffers();
+    std::vector<uint16_t> words = c.words;
+    emu::HostBuffer buffer;
+    if (c.pointer_word >= 0) {
+        buffer = host.put(c.data);
+        words[size_t(c.pointer_word)] = buffer.offset;
+        words[size_t(c.pointer_word) + 1] = buffer.segment;
+    }
+    const uint32_t args = emu::linear(emu::HOST_STACK_SEGMENT, uint16_t(emu::HOST_STACK_TOP - 2 * words.size()));
+    const std::vector<uint8_t> above = m.read(emu::linear(emu::HOST_STACK_SEGMENT, emu::HOST_STACK_TOP), ABOVE_FRAME);
+    const bool job_was_open = job_open_;
+    const bool check_files = !job_was_open && !runs_outside_job(c.slot);
+    std::vector<std::string> files_before;
+    if (check_files) files_before = session_.dos().files();
+    const size_t channel_before = session_.channel().calls().size();
+
+    host.set_entry_direction_flag(c.entry_df);
+    try {
+        result_ = host.call(c.slot, words);
+    } catch (const emu::EmulationFault& e) {
+        // A fault raised by a device names no place: the module stopped where it called it.
+        const uint32_t named = address_in(e.what());
+        return fail(kind_of(e.what()), c.slot, e.what(),
+                    named ? named : emu::linear(uint16_t(m.reg(emu::Reg::cs)), uint16_t(m.reg(emu::Reg::ip))));
+    }
+
+    for (size_t i = 0; i < words.size(); ++i)
+        if (m.read16(args + uint32_t(2 * i)) != words[i])
+            return fail("host memory changed", c.slot, "argument word " + std::to_string(i) + " was overwritten");
+    if (m.read(emu::linear(emu::HOST_STACK_SEGMENT, emu::HOST_STACK_TOP), ABOVE_FRAME) != above)
+        return fail("host memory changed", c.slot, "the host's stack above the call's frame was written");
+    if (c.pointer_word >= 0 && c.slot != slot::driver_open && !c.data.empty() &&
+        m.read(buffer.linear(), c.data.size()) != c.data)
+        return fail("host memory changed", c.slot, "the host buffer the call points at was written");
+    if (!job_was_open && c.slot != slot::driver_open && session_.channel().calls().size() != channel_before)
+        return fail("channel outside a job", c.slot,
+                    std::to_string(session_.channel().calls().size() - channel_before) + " channel call(s)");
+    if (check_files && session_.dos().files() != files_before)
+        return fail("files outside a job", c.slot, "the files on drive C: changed");
+
+    if (c.slot == slot::driver_open) {
+        job_open_ = result_ == 0;
+        const uint16_t offset = m.read16(buffer.linear()), segment = m.read16(buffer.linear() + 2);
+        if (offset || segment) info_address_ = emu::linear(segment, offset);
+    } else if (c.slot == slot::driver_close) {
+        job_open_ = false;
+    }
+    return true;
+}
+
+std::optional<Failure> replay(const emu::MzImage& image, const Session& calls, uint64_t budget) {
+    SessionRunner runner(image, budget);
+    for (const HostCall& c : calls)
+        if (!runner.run(c)) break;
+    return runner.failure();
+}
+
+}  // namespace fuzz

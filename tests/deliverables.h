@@ -18,6 +18,14 @@ struct Deliverable {
 
 inline void PrintTo(const Deliverable& d, std::ostream* os) { *os << d.name; }
 
+// The deliverable's name as a test name: letters, digits and underscores.
+inline std::string test_name(const Deliverable& d) {
+    std::string n = d.name;
+    for (char& c : n)
+        if (c == '-') c = '_';
+    return n;
+}
+
 inline const std::vector<Deliverable>& deliverables() {
     using D = Default;
     static const std::vector<Deliverable> all = {

@@ -156,12 +156,7 @@ TEST_P(ModuleImage, UnimplementedSlotsReachTheDefaultRoutine) {
     EXPECT_TRUE(s.channel().calls().empty());
 }
 
-std::string name_of(const testing::TestParamInfo<Deliverable>& i) {
-    std::string n = i.param.name;
-    for (char& c : n)
-        if (c == '-') c = '_';
-    return n;
-}
+std::string name_of(const testing::TestParamInfo<Deliverable>& i) { return test_name(i.param); }
 
 INSTANTIATE_TEST_SUITE_P(Deliverables, ModuleImage, testing::ValuesIn(deliverables()), name_of);
 

@@ -4,8 +4,6 @@
 // (host_contract_test.cpp) once it is mended.
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "deliverables.h"
 #include "module_map.h"
 #include "tools/drvfuzz/reproducer.h"
@@ -16,17 +14,9 @@ namespace {
 constexpr uint64_t FIRST_SEED = 1;
 constexpr uint64_t SESSIONS = 20;
 
-// Faults found in kinds still being built, reported to their builders: the run
-// skips these modules until the fault is mended (then the row goes, and the
-// reproducer becomes a FoundFaults row).
-const std::map<std::string, std::string> OPEN_FAULTS = {
-    {"hpgl", "seed 2: draw_polyline with a count of -1 reads past the host's points (plot_point_list)"},
-};
-
 class ContractFuzz : public testing::TestWithParam<Deliverable> {};
 
 TEST_P(ContractFuzz, FixedSeedsFindNoFault) {
-    if (auto open = OPEN_FAULTS.find(GetParam().name); open != OPEN_FAULTS.end()) GTEST_SKIP() << open->second;
     const emu::MzImage image = emu::MzImage::load(driver_path(GetParam().name));
     for (uint64_t seed = FIRST_SEED; seed < FIRST_SEED + SESSIONS; ++seed) {
         const fuzz::SessionOutcome o = fuzz::run_random_session(image, seed);

@@ -92,6 +92,16 @@ TEST_P(OutOfOrderCalls, TouchNothingOutsideTheModuleAndSendNothingOutsideAJob) {
 INSTANTIATE_TEST_SUITE_P(Deliverables, OutOfOrderCalls, testing::ValuesIn(deliverables()),
                          [](const testing::TestParamInfo<Deliverable>& i) { return test_name(i.param); });
 
+// Points jumping between the page and the far right end of the coordinates.
+std::vector<uint8_t> long_lines(int count) {
+    std::vector<uint8_t> b;
+    for (int i = 0; i < count; ++i) {
+        const std::vector<uint8_t> p = points({int16_t(i % 2 ? 32767 : 35 + i % 1600), int16_t(1392 + i % 80)});
+        b.insert(b.end(), p.begin(), p.end());
+    }
+    return b;
+}
+
 // Sessions the contract fuzzer once stopped on, kept so the faults stay mended.
 struct FoundFault {
     const char* what;
@@ -109,6 +119,18 @@ const std::vector<FoundFault>& found_faults() {
          {"postscript"},
          OPEN + Session{HostCall::call(slot::begin_band, {}), HostCall::call(slot::begin_image, {0, 1999, 20000, 30000, 1, 1}),
                         HostCall::close(1)}},
+        {"point list of a negative count: read as a huge count, past the host's points",
+         {"hpgl"},
+         OPEN + Session{HostCall::with_buffer(slot::draw_polyline, {0xFFFF, 0, 0, 1}, 1, {}),
+                        HostCall::with_buffer(slot::fill_polygon, {0xFFFD, 0, 0}, 1, {})}},
+        {"image at x = 32767: its span's end wrapped to the start of the band",
+         {"cmyk-small"},
+         OPEN + Session{HostCall::call(slot::begin_image, {32767, 594, 282, 7, 282, 126}),
+                        HostCall::with_buffer(slot::image_row, {0, 0}, 0, std::vector<uint8_t>(36, 0x5A))}},
+        {"raster polyline of long lines far off the page: every dot of every line was stepped",
+         {"pcl5"},
+         Session{HostCall::call(slot::set_option, {3, 2})} + OPEN +
+             Session{HostCall::with_buffer(slot::draw_polyline, {2000, 0, 0, 0}, 1, long_lines(2000))}},
     };
     return all;
 }

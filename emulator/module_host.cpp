@@ -1,9 +1,11 @@
 #include "module_host.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace emu {
 namespace {
+constexpr uint32_t PAGE_BYTES = 0x1000;
 constexpr uint16_t TRAMPOLINE = 0x0000;  // CALL FAR module:0004, then HLT
 constexpr uint16_t HOST_BP = 0x1BAD, HOST_SI = 0x5151, HOST_DI = 0xD1D1, HOST_DS = HOST_SEGMENT;
 
@@ -45,10 +47,15 @@ ModuleHost::ModuleHost(const MzImage& image, uint16_t paragraph) : image_(image)
     machine_.write(linear(HOST_SEGMENT, TRAMPOLINE), trampoline, sizeof trampoline);
 }
 
-void ModuleHost::reset_buffers() {
-    if (heap_next_ > HOST_HEAP_START)
-        machine_.unmap(linear(HOST_SEGMENT, HOST_HEAP_START), heap_next_ - HOST_HEAP_START);
-    heap_next_ = HOST_HEAP_START;
+// Freed buffer pages stay mapped until the next call, so a buffer put at once
+// in the place of the last (an image row after the row before) costs no mapping
+// again; the pages no live buffer reaches are unmapped before the module runs.
+void ModuleHost::reset_buffers() { heap_next_ = HOST_HEAP_START; }
+
+void ModuleHost::unmap_freed_buffers() {
+    const uint32_t live_end = (heap_next_ + PAGE_BYTES - 1) & ~(PAGE_BYTES - 1);
+    if (mapped_end_ > live_end) machine_.unmap(linear(HOST_SEGMENT, uint16_t(live_end)), mapped_end_ - live_end);
+    mapped_end_ = std::min(mapped_end_, live_end);
 }
 
 HostBuffer ModuleHost::allocate(uint32_t size) {
@@ -56,8 +63,11 @@ HostBuffer ModuleHost::allocate(uint32_t size) {
         throw std::runtime_error("host buffers exhausted");
     HostBuffer b{HOST_SEGMENT, uint16_t(heap_next_), size};
     machine_.map(b.linear(), size ? size : 1, "host buffer");
-    std::vector<uint8_t> zero(size, 0);
-    if (size) machine_.write(b.linear(), zero.data(), size);
+    // Zero to the end of its last page, as a page mapped afresh would be.
+    const uint32_t end = (heap_next_ + (size ? size : 1) + PAGE_BYTES - 1) & ~(PAGE_BYTES - 1);
+    std::vector<uint8_t> zero(end - heap_next_, 0);
+    machine_.write(b.linear(), zero.data(), zero.size());
+    mapped_end_ = std::max(mapped_end_, end);
     heap_next_ = (heap_next_ + size + 1) & ~1u;
     return b;
 }
@@ -75,6 +85,7 @@ HostBuffer ModuleHost::put_string(const std::string& text) {
 }
 
 uint16_t ModuleHost::call(uint16_t number, const std::vector<uint16_t>& words) {
+    unmap_freed_buffers();
     const std::string what = "slot " + std::to_string(number);
     uint16_t sp = HOST_STACK_TOP;
     for (size_t i = words.size(); i-- > 0;) {

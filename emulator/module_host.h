@@ -82,7 +82,9 @@ private:
     Machine machine_;
     MzImage image_;
     uint16_t paragraph_ = 0;
+    void unmap_freed_buffers();
     uint32_t heap_next_ = HOST_HEAP_START;
+    uint32_t mapped_end_ = HOST_HEAP_START;  // host buffer pages mapped below this
     uint16_t entry_sp_ = 0;
     uint64_t budget_ = 400'000'000;
     CallObserver call_observer_ = nullptr;

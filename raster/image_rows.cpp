@@ -101,46 +101,53 @@ void store_dots(uint16_t row_offset, int16_t byte_index, const uint8_t* dots, ui
     }
 }
 
+// Pixels run through pointers that advance (source by 3, error entries by one
+// per channel row), eight pixels a byte of dots, then the byte is stored.
 template <uint16_t Planes> void image_row(FarPtr<const uint8_t> row) {
     const int16_t y = take_image_row();
     if (y < 0) return;
-    note_row_written((int16_t)(driver_info.band_top - y));
-    const uint16_t row_offset =
-        (uint16_t)((uint16_t)(driver_info.band_top - y) * raster_band.row_bytes + (uint16_t)(image_x / 8));
-    FarPtr<const uint8_t> source = row + (uint16_t)(3 * image_skip);
+    const uint16_t band_row = (uint16_t)(driver_info.band_top - y);
+    note_row_written((int16_t)band_row);
+    const uint16_t row_offset = (uint16_t)(band_row * raster_band.row_bytes + (uint16_t)(image_x / 8));
+    const uint16_t channel_step = error_row_dots;  // entries from one channel's row to the next
+    uint16_t source_at = (uint16_t)(row.offset + 3 * image_skip);
+    uint16_t error_at = (uint16_t)(error_rows.offset + 2 * image_x);
     int16_t carry[Planes] = {};
-    uint8_t dots[Planes] = {};
+    int16_t left = image_width;
     uint8_t mask = (uint8_t)(0x80 >> image_bit);
-    int16_t byte_index = 0;
-    auto* src = source.fs();
-    auto* err = error_rows.gs();
-    for (int16_t i = 0; i < image_width; ++i) {
-        const uint8_t r = src[3 * i], g = src[3 * i + 1], b = src[3 * i + 2];
-        const uint16_t x = (uint16_t)(image_x + i);
-        int16_t v[Planes];
-        if constexpr (Planes == 4) {
-            uint8_t l = r > g ? r : g;
-            if (b > l) l = b;
-            v[0] = (int16_t)(err[x] + carry[0] + l);
-            v[1] = (int16_t)(r + err[error_row_dots + x] + carry[1] + 255 - l);
-            v[2] = (int16_t)(g + err[2 * error_row_dots + x] + carry[2] + 255 - l);
-            v[3] = (int16_t)(b + err[3 * error_row_dots + x] + carry[3] + 255 - l);
-        } else {
-            const uint16_t lum = (uint16_t)((30 * r + 59 * g + 11 * b) / 100);
-            v[0] = (int16_t)(err[x] + lum + carry[0]);
-        }
-        for (uint16_t k = 0; k < Planes; ++k) {
-            if (diffuse(v[k], carry[k])) dots[k] |= mask;
-            err[(uint16_t)(k * error_row_dots + x)] = carry[k];
-        }
-        mask >>= 1;
-        if (mask == 0 || i == image_width - 1) {
-            store_dots(row_offset, byte_index, dots, Planes);
-            src = source.fs();
-            for (uint16_t k = 0; k < Planes; ++k) dots[k] = 0;
-            mask = 0x80;
-            ++byte_index;
-        }
+    for (int16_t byte_index = 0; left > 0; ++byte_index, mask = 0x80) {
+        uint8_t dots[Planes] = {};
+        load_fs(row.segment);
+        load_gs(error_rows.segment);
+        auto* src = (FsRef<const uint8_t>*)(uintptr_t)source_at;
+        auto* err = (GsRef<int16_t>*)(uintptr_t)error_at;
+        do {
+            const uint8_t r = src[0], g = src[1], b = src[2];
+            src += 3;
+            if constexpr (Planes == 4) {
+                uint8_t l = r > g ? r : g;
+                if (b > l) l = b;
+                const int16_t white = (int16_t)(255 - l);
+                const int16_t v[4] = {(int16_t)(err[0] + carry[0] + l),
+                                      (int16_t)(r + err[channel_step] + carry[1] + white),
+                                      (int16_t)(g + err[2 * channel_step] + carry[2] + white),
+                                      (int16_t)(b + err[3 * channel_step] + carry[3] + white)};
+                for (uint16_t k = 0; k < 4; ++k) {
+                    if (diffuse(v[k], carry[k])) dots[k] |= mask;
+                    err[k * channel_step] = carry[k];
+                }
+            } else {
+                const uint16_t lum = (uint16_t)((30 * r + 59 * g + 11 * b) / 100);
+                if (diffuse((int16_t)(err[0] + lum + carry[0]), carry[0])) dots[0] |= mask;
+                err[0] = carry[0];
+            }
+            ++err;
+            mask >>= 1;
+            --left;
+        } while (mask != 0 && left > 0);
+        source_at = (uint16_t)(uintptr_t)src;
+        error_at = (uint16_t)(uintptr_t)err;
+        store_dots(row_offset, byte_index, dots, Planes);
     }
 }
 }  // namespace

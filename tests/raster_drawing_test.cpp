@@ -4,6 +4,7 @@
 
 #include <array>
 #include <bitset>
+#include <random>
 
 #include "host/job_runner.h"
 #include "raster_test_support.h"
@@ -394,3 +395,39 @@ TEST(RasterBands, PageImageFiles) {
 }
 
 }  // namespace
+
+// Spans at every start and end alignment over a row that already holds ink: a
+// dot inside the span takes the pattern cell's bit (by row, and by the parity of
+// its byte within the plane), every other dot keeps what it held.
+TEST(RasterSpans, EveryAlignmentTakesThePatternAndKeepsTheRest) {
+    struct Case {
+        std::string name;
+        uint8_t grey;
+        int level_index;
+    };
+    const Case cases[] = {{"escp9colour-wide", 100, 6}, {"escp24-180", 130, 8}};  // row_bytes 396 and 297
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RasterModule m(c.name);
+        const int16_t top = m.info().band_top;
+        std::mt19937 random(11);
+        for (int trial = 0; trial < 64; ++trial) {
+            const int row = trial % 8;
+            const int y = top - row;
+            const int x0 = trial % 16 + int(random() % 40) * 8, x1 = x0 + int(random() % 90);  // inside the 480-dot page
+            m.colour(0, 0, 0);
+            m.s.draw_span(0, 1200, int16_t(y));
+            std::vector<uint8_t> expected = m.band().bytes;
+            const int row_bytes = m.band().row_bytes;
+            for (int x = x0; x <= x1; ++x) {
+                const int at = row * row_bytes + x / 8;
+                const uint8_t bit = uint8_t(0x80 >> (x % 8));
+                const uint8_t pattern = PATTERNS[c.level_index][y % 8][at & 1];
+                expected[size_t(at)] = uint8_t((expected[size_t(at)] & ~bit) | (pattern & bit));
+            }
+            m.colour(c.grey, c.grey, c.grey);
+            m.s.draw_span(int16_t(x0), int16_t(x1), int16_t(y));
+            ASSERT_EQ(m.band().bytes, expected) << "span " << x0 << ".." << x1 << " on band row " << row;
+        }
+    }
+}

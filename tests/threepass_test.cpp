@@ -222,6 +222,21 @@ void read_threepass_band(Threepass& m, DrawnPage& page, const DriverInfo& band) 
                     page.at(x, band.y_max - (band.band_top - r)) |= inks[k];
 }
 
+// A module run by the host's band loop, with the page its band planes held.
+struct CapturedJob {
+    Threepass m;
+    host::JobRunner runner{m.s};
+    DrawnCapture drawn;
+    int width;
+    CapturedJob(const char* name, const std::vector<std::pair<uint16_t, uint16_t>>& options)
+        : m(name, options), width(m.row_bytes() * 8) {
+        runner.on_band_drawn([this] {
+            drawn.band(m, width, [this](DrawnPage& page, const DriverInfo& band) { read_threepass_band(m, page, band); });
+        });
+        m.s.close(0);
+    }
+};
+
 // A printed copy in device dots (skip t, dots of dot x dot) back on the page's dot grid.
 decoders::PageImage page_dots(const decoders::PrintedPage& printed, int t, int dot, int width, int height) {
     decoders::PageImage dots(width, height);
@@ -280,16 +295,12 @@ class ThreepassPrinted : public testing::TestWithParam<PrintCase> {};
 TEST_P(ThreepassPrinted, PrintedCopiesAreTheDrawnPage) {
     const PrintCase& c = GetParam();
     const std::vector<std::pair<uint16_t, uint16_t>> options = {{1, uint16_t(c.mode)}, {2, uint16_t(c.paper)}};
-    Threepass m(c.d->name, options);
+    CapturedJob j(c.d->name, options);
+    Threepass& m = j.m;
+    DrawnCapture& drawn = j.drawn;
     const DriverInfo info = m.info();
-    const int width = m.row_bytes() * 8, dot = 3 - c.mode;
-    DrawnCapture drawn;
-    host::JobRunner runner(m.s);
-    runner.on_band_drawn([&] {
-        drawn.band(m, width, [&](DrawnPage& page, const DriverInfo& band) { read_threepass_band(m, page, band); });
-    });
-    m.s.close(0);
-    const host::JobResult result = runner.run(band_test_page(options, info.x_max + 1, info.y_max + 1, m.band_rows(), 2));
+    const int width = j.width, dot = 3 - c.mode;
+    const host::JobResult result = j.runner.run(band_test_page(options, info.x_max + 1, info.y_max + 1, m.band_rows(), 2));
     const decoders::PrintedJob printed = decoders::decode_threepass(result.stream, c.d == &THREEPASS_WIDE);
     ASSERT_EQ(drawn.pages.size(), 1u) << "the module prints the copies itself";
     expect_test_page_content(drawn.pages[0], info.y_max, m.band_rows());
@@ -333,20 +344,14 @@ host::PageFile striped_job(const std::vector<std::pair<uint16_t, uint16_t>>& opt
 }
 
 TEST(ThreepassSpool, RecordsStraddlingTheReadBufferAreReadWhole) {
-    Threepass m("threepass", {});
-    const int width = m.row_bytes() * 8, height = m.info().y_max + 1;
-    DrawnCapture drawn;
-    host::JobRunner runner(m.s);
-    runner.on_band_drawn([&] {
-        drawn.band(m, width, [&](DrawnPage& page, const DriverInfo& band) { read_threepass_band(m, page, band); });
-    });
-    m.s.close(0);
+    CapturedJob j("threepass", {});
+    const int width = j.width, height = j.m.info().y_max + 1;
     // 204-byte records: the 100th of each plane straddles the 20352-byte buffer.
-    const host::JobResult result = runner.run(striped_job({}, width, height, 2));
+    const host::JobResult result = j.runner.run(striped_job({}, width, height, 2));
     const decoders::PrintedJob printed = decoders::decode_threepass(result.stream, false);
     ASSERT_EQ(printed.pages.size(), 2u);
     for (const decoders::PrintedPage& copy : printed.pages)
-        EXPECT_GT(expect_printed_equals_drawn(page_dots(copy, 170, 3, width, height), drawn.pages[0], 1, 1, "copy"),
+        EXPECT_GT(expect_printed_equals_drawn(page_dots(copy, 170, 3, width, height), j.drawn.pages[0], 1, 1, "copy"),
                   100000);
 }
 
@@ -355,26 +360,21 @@ TEST(ThreepassSpool, RecordsStraddlingTheReadBufferAreReadWhole) {
 // 20352-byte buffer hundreds of times.
 TEST(ThreepassSpool, SeveralMegabytesOfPlaneFilesPrintAsDrawn) {
     const std::vector<std::pair<uint16_t, uint16_t>> options = {{1, 2}, {2, 1}};
-    Threepass m("threepass-wide", options);
-    const int width = m.row_bytes() * 8, height = m.info().y_max + 1;
-    DrawnCapture drawn;
-    host::JobRunner runner(m.s);
-    runner.on_band_drawn([&] {
-        drawn.band(m, width, [&](DrawnPage& page, const DriverInfo& band) { read_threepass_band(m, page, band); });
-    });
-    m.s.close(0);
+    CapturedJob j("threepass-wide", options);
+    Threepass& m = j.m;
+    const int width = j.width, height = m.info().y_max + 1;
     const host::PageFile job = striped_job(options, width, height, 1);
-    runner.apply_options(job);
+    j.runner.apply_options(job);
     ASSERT_EQ(m.s.open(), 0);
     m.s.channel().clear();
     host::JobResult result;
-    runner.run_page(job, 0, result);
+    j.runner.run_page(job, 0, result);
     for (int plane = 0; plane < 3; ++plane)
         // 4188 page rows of 406 pairs; the last band's 4 rows below the page are runs of zeros.
         EXPECT_EQ(m.plane_file(plane).size(), size_t(4188) * (2 + 2 * 406) + 4 * 6) << "plane " << plane;
     const decoders::PrintedJob printed = decoders::decode_threepass(m.s.channel().stream(), true);
     ASSERT_EQ(printed.pages.size(), 1u);
-    EXPECT_GT(expect_printed_equals_drawn(page_dots(printed.pages[0], 285, 1, width, height), drawn.pages[0], 1, 1,
+    EXPECT_GT(expect_printed_equals_drawn(page_dots(printed.pages[0], 285, 1, width, height), j.drawn.pages[0], 1, 1,
                                           "copy"),
               10000000);
     EXPECT_EQ(m.s.close(0), 0);

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "framework/driver_interface.h"
+#include "shape_raster.h"
 
 namespace host {
 
@@ -93,12 +94,81 @@ HostStep picture_step(const Picture& p, const Command& c, uint8_t row_format) {
     return s;
 }
 
-// A host does not call the drawing slots a module leaves to its default routine
-// (in some modules that routine beeps).
-bool left_to_default(const HostStep& s, const ModuleView& module) {
-    return s.kind == HostStep::call && s.slot >= slot::toggle_path && s.slot <= slot::fill_pie &&
-           (module.default_slots >> s.slot & 1);
+Ring point_ring(const std::vector<int16_t>& a) {
+    Ring r;
+    for (size_t i = 0; i + 1 < a.size(); i += 2) r.push_back({double(a[i]), double(a[i + 1])});
+    return r;
 }
+
+// The shapes a module leaves to its default routine, drawn by the host as
+// spans (or one-row rectangles) in the colour in force, clipped to the clip
+// window in force.
+class HostShapes {
+public:
+    HostShapes(const ModuleView& m, std::vector<HostStep>& steps) : module_(m), steps_(steps) {
+        clip_ = m.has_info ? ClipWindow{0, 0, m.x_max, m.y_max} : ClipWindow{-32768, -32768, 32767, 32767};
+    }
+    // Whether the host draws this command itself (false: the module gets the call).
+    bool draw(const Command& c) {
+        const std::vector<int16_t>& a = c.args;
+        auto arg = [&](size_t i) { return i < a.size() ? a[i] : int16_t(0); };
+        switch (c.kind) {
+            case Command::style: style_ = a[0]; return false;
+            case Command::width: width_ = a[0]; return false;
+            case Command::clip: clip_ = {a[0], a[1], a[2], a[3]}; return false;
+            case Command::path:
+                if (module_.is_default(slot::fill_polygon) && in_path_) {
+                    put(fill_rings(path_rings_, clip_));
+                    path_rings_.clear();
+                }
+                in_path_ = !in_path_;
+                return module_.is_default(slot::toggle_path);
+            case Command::polyline:
+                if (!module_.is_default(slot::draw_polyline)) return false;
+                put(stroke_path(point_ring(a), c.closed, width_, style_, clip_));
+                return true;
+            case Command::polygon:
+                if (!module_.is_default(slot::fill_polygon)) return false;
+                if (in_path_) path_rings_.push_back(point_ring(a));
+                else put(fill_rings({point_ring(a)}, clip_));
+                return true;
+            case Command::arc:
+                if (!module_.is_default(slot::draw_arc)) return false;
+                put(stroke_path(arc_points(a[0], a[1], a[2], a[3], a[4], a[5], arg(6)), false, width_, style_, clip_));
+                return true;
+            case Command::ellipse:
+                if (!module_.is_default(slot::fill_ellipse)) return false;
+                put(fill_rings({arc_points(a[0], a[1], a[2], a[3], 0, 3600, arg(4))}, clip_));
+                return true;
+            case Command::pie: {
+                if (!module_.is_default(slot::fill_pie)) return false;
+                Ring ring{{double(a[0]), double(a[1])}};
+                const Ring arc = arc_points(a[0], a[1], a[2], a[3], a[4], a[5], arg(6));
+                ring.insert(ring.end(), arc.begin(), arc.end());
+                put(fill_rings({ring}, clip_));
+                return true;
+            }
+            case Command::span:
+            case Command::rect:
+            default: return false;
+        }
+    }
+
+private:
+    void put(const std::vector<Span>& spans) {
+        const bool by_span = !module_.is_default(slot::draw_span);
+        if (!by_span && module_.is_default(slot::fill_rect)) return;
+        for (const Span& s : spans)
+            steps_.push_back(by_span ? call(slot::draw_span, {w(s.x_left), w(s.x_right), w(s.y)})
+                                     : call(slot::fill_rect, {w(s.x_left), w(s.y), w(s.x_right), w(s.y)}));
+    }
+    const ModuleView& module_;
+    std::vector<HostStep>& steps_;
+    ClipWindow clip_;
+    int width_ = 1, style_ = 0;
+    bool in_path_ = false;
+    std::vector<Ring> path_rings_;
+};
 }  // namespace
 
 std::vector<HostStep> compile_page(const PageFile& job, const Page& page, const ModuleView& module) {
@@ -114,7 +184,9 @@ std::vector<HostStep> compile_page(const PageFile& job, const Page& page, const 
         clip.before_band = true;
         steps.push_back(clip);
     }
+    HostShapes shapes(module, steps);
     for (const Command& c : page.commands) {
+        if (shapes.draw(c)) continue;
         const std::vector<int16_t>& a = c.args;
         auto arg = [&](size_t i, int16_t fallback = 0) { return i < a.size() ? a[i] : fallback; };
         const uint16_t count = uint16_t(a.size() / 2);
@@ -168,8 +240,12 @@ std::vector<HostStep> compile_page(const PageFile& job, const Page& page, const 
                 steps.push_back(picture_step(job.pictures[size_t(c.picture)], c, banded ? module.row_format : 0));
                 break;
         }
-        if (!steps.empty() && left_to_default(steps.back(), module)) steps.pop_back();
     }
+    // What is left for a slot that is the default routine is not the module's to draw.
+    std::erase_if(steps, [&](const HostStep& st) {
+        return st.kind == HostStep::call && st.slot >= slot::toggle_path && st.slot <= slot::fill_pie &&
+               module.is_default(st.slot);
+    });
     // A pen plotter's host draws each primitive with the pen selected before it.
     if (!module.pens.empty()) {
         uint8_t pen = 0;

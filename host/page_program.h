@@ -46,7 +46,10 @@ struct ModuleView {
     bool clip_before_bands = false;
     bool pen_plotter = false;
     int16_t x_max = 0, y_max = 0;
-    uint32_t default_slots = 0;  // bit n: slot n is the module's default routine
+    // Bit n set: slot n is the module's default routine in its live slot table
+    // after open. The host draws such shapes itself and never calls such a slot.
+    uint32_t default_slots = 0;
+    bool is_default(uint16_t slot) const { return default_slots >> slot & 1; }
 };
 
 std::vector<HostStep> compile_page(const PageFile& job, const Page& page, const ModuleView& module);

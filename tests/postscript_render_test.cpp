@@ -13,85 +13,18 @@
 #include <sstream>
 
 #include "deliverables.h"
+#include "ghostscript_support.h"
 #include "emulator/driver_session.h"
 #include "host/job_runner.h"
 #include "host/page_file.h"
 
 namespace {
+using namespace gs_support;
 namespace fs = std::filesystem;
 using emu::DriverSession;
 
 constexpr double DPI = 36;
 constexpr double PAGE_W = 612, PAGE_H = 792;  // letter, in points
-
-struct Raster {
-    int width = 0, height = 0;
-    std::vector<uint8_t> grey;
-    int at(int col, int row) const {
-        if (col < 0 || row < 0 || col >= width || row >= height) return 255;
-        return grey[size_t(row) * width + col];
-    }
-};
-
-Raster read_pgm(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    in >> magic;
-    auto number = [&]() {
-        in >> std::ws;
-        while (in.peek() == '#') {
-            std::string skip;
-            std::getline(in, skip);
-            in >> std::ws;
-        }
-        int v = 0;
-        in >> v;
-        return v;
-    };
-    Raster r;
-    r.width = number();
-    r.height = number();
-    const int max = number();
-    in.get();
-    r.grey.resize(size_t(r.width) * r.height);
-    in.read(reinterpret_cast<char*>(r.grey.data()), std::streamsize(r.grey.size()));
-    if (magic != "P5" || max != 255 || !in) throw std::runtime_error("bad page raster " + path.string());
-    return r;
-}
-
-struct Rendered {
-    int status = -1;
-    std::string log;
-    std::vector<Raster> pages;
-};
-
-// Interprets the program as a letter-size printer would, one raster per page.
-// Ghostscript keeps its wait time-out as a procedure: it is made a number first.
-Rendered ghostscript(const std::vector<uint8_t>& program) {
-    char dir_template[] = "/tmp/ps-render-XXXXXX";
-    const fs::path dir = mkdtemp(dir_template);
-    {
-        std::ofstream(dir / "page.ps", std::ios::binary)
-            .write(reinterpret_cast<const char*>(program.data()), std::streamsize(program.size()));
-    }
-    const std::string command = "gs -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=pgmraw -r" + std::to_string(int(DPI)) +
-                                " -sPAPERSIZE=letter -dFIXEDMEDIA -sOutputFile=" + (dir / "page-%03d.pgm").string() +
-                                " -c 'statusdict /waittimeout 300 put' -f " + (dir / "page.ps").string() + " >" +
-                                (dir / "log").string() + " 2>&1";
-    Rendered r;
-    const int raw = std::system(command.c_str());
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    std::stringstream log;
-    log << std::ifstream(dir / "log").rdbuf();
-    r.log = log.str();
-    std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(dir))
-        if (e.path().extension() == ".pgm") files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    for (const fs::path& f : files) r.pages.push_back(read_pgm(f));
-    fs::remove_all(dir);
-    return r;
-}
 
 bool ghostscript_missing() { return std::system("gs --version >/dev/null 2>&1") != 0; }
 
@@ -183,7 +116,7 @@ class PostscriptRender : public testing::TestWithParam<PrimitiveCase> {};
 TEST_P(PostscriptRender, InkWhereTheDrawingIs) {
     REQUIRE_GHOSTSCRIPT();
     const PrimitiveCase& c = GetParam();
-    const Rendered r = ghostscript(run_pages("page\n" + c.commands + "\nend\n"));
+    const Rendered r = ghostscript(DPI, run_pages("page\n" + c.commands + "\nend\n"));
     ASSERT_EQ(r.status, 0) << r.log;
     ASSERT_EQ(r.pages.size(), 1u) << r.log;
     const Raster& page = r.pages[0];
@@ -203,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Primitives, PostscriptRender, testing::ValuesIn(PRIMITI
 
 TEST(PostscriptRenderPages, GreyLevelsAreTheHostsLevels) {
     REQUIRE_GHOSTSCRIPT();
-    const Rendered r = ghostscript(run_pages("page\ngrey 128\nrect 1000 500 2000 1500\ngrey 255\n"
+    const Rendered r = ghostscript(DPI, run_pages("page\ngrey 128\nrect 1000 500 2000 1500\ngrey 255\n"
                                              "rect 1400 900 1600 1100\nend\n"));
     ASSERT_EQ(r.status, 0) << r.log;
     ASSERT_EQ(r.pages.size(), 1u);
@@ -218,7 +151,7 @@ TEST(PostscriptRenderPages, DashStyles) {
     std::string pages;
     for (int style = 0; style < 8; ++style)
         pages += "page\nwidth 12\nstyle " + std::to_string(style) + "\npolyline 500 1000 2500 1000\nend\n";
-    const Rendered r = ghostscript(run_pages(pages));
+    const Rendered r = ghostscript(DPI, run_pages(pages));
     ASSERT_EQ(r.status, 0) << r.log;
     ASSERT_EQ(r.pages.size(), 8u);
     for (int style = 0; style < 8; ++style) {
@@ -242,7 +175,7 @@ TEST(PostscriptRenderPages, GreyImage) {
     const std::vector<uint8_t> program =
         run_pages("page\nimage 1000 1400 half.ppm 800 600\nrect 2500 1000 2600 1100\nend\n", dir.string());
     fs::remove_all(dir);
-    const Rendered r = ghostscript(program);
+    const Rendered r = ghostscript(DPI, program);
     ASSERT_EQ(r.status, 0) << r.log;
     ASSERT_EQ(r.pages.size(), 1u);
     const Raster& page = r.pages[0];
@@ -265,7 +198,7 @@ TEST(PostscriptRenderPages, PagesAndCopies) {
         {"page copies 2\nrect 0 0 100 100\nend\npage copies 2\nspan 0 100 0\nend\n", 4},
     };
     for (const auto& c : cases) {
-        const Rendered r = ghostscript(run_pages(c.pages));
+        const Rendered r = ghostscript(DPI, run_pages(c.pages));
         EXPECT_EQ(r.status, 0) << r.log;
         EXPECT_EQ(r.pages.size(), c.expected) << c.pages;
     }
@@ -314,7 +247,7 @@ TEST(PostscriptRenderPages, UnfinishedPagesStayWhole) {
                 EXPECT_EQ(program.back(), 0x03) << c.name;
                 program.pop_back();
             }
-            const Rendered r = ghostscript(program);
+            const Rendered r = ghostscript(DPI, program);
             ASSERT_EQ(r.status, 0) << c.name << "\n" << r.log;
             ASSERT_EQ(r.pages.size(), 2u) << c.name;
             EXPECT_TRUE(dark_at(r.pages[0], c.ink.first, c.ink.second)) << c.name;

@@ -200,6 +200,7 @@ void Machine::hook_interrupt(uc_struct*, uint32_t number, void* self) {
                      hex(m->reg(Reg::ax), 4) + ")");
         return;
     }
+    ++m->interrupts_served_[uint8_t(number)];
     try {
         it->second(*m);
     } catch (const std::exception& e) {
@@ -244,6 +245,7 @@ void Machine::hook_out(uc_struct*, uint32_t port, int size, uint32_t value, void
         m->stop_with("unexpected OUT to port " + hex(port, 4) + " at " + m->where());
         return;
     }
+    ++m->port_writes_[uint16_t(port)];
     try {
         it->second(uint16_t(port), uint8_t(value));
     } catch (const std::exception& e) {

@@ -56,6 +56,9 @@ public:
     using PortOut = std::function<void(uint16_t port, uint8_t value)>;
     void on_port_in(uint16_t port, PortIn handler) { port_in_[port] = std::move(handler); }
     void on_port_out(uint16_t port, PortOut handler) { port_out_[port] = std::move(handler); }
+    // How often each device port was written and each interrupt served, so far.
+    const std::map<uint16_t, uint64_t>& port_writes() const { return port_writes_; }
+    const std::map<uint8_t, uint64_t>& interrupts_served() const { return interrupts_served_; }
 
     // Runs from CS:IP until the processor reaches `stop` (a linear address) or
     // `budget` instructions have run. Throws EmulationFault, naming `what`, on a
@@ -92,6 +95,8 @@ private:
     std::map<uint8_t, InterruptHandler> interrupts_;
     std::map<uint16_t, PortIn> port_in_;
     std::map<uint16_t, PortOut> port_out_;
+    std::map<uint16_t, uint64_t> port_writes_;
+    std::map<uint8_t, uint64_t> interrupts_served_;
     std::string pending_fault_;
     BlockCounterBox* counter_ = nullptr;
 };

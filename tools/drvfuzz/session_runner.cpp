@@ -1,5 +1,6 @@
 #include "session_runner.h"
 
+#include <map>
 #include <regex>
 
 namespace fuzz {
@@ -27,6 +28,22 @@ uint32_t address_in(const std::string& message) {
     for (std::sregex_iterator it(message.begin(), message.end(), CS_IP), end; it != end; ++it)
         found = emu::linear(uint16_t(std::stoul((*it)[1], nullptr, 16)), uint16_t(std::stoul((*it)[2], nullptr, 16)));
     return found;
+}
+
+// What a module may use of the PC outside a job: the clock, the keyboard and the
+// speaker (the beeping default routine), and DOS (file changes are checked apart).
+// Anything else (ports of a printer or a camera, the BIOS serial line, the
+// screen) is the device, which hears nothing outside a job.
+struct DeviceUse {
+    std::map<uint16_t, uint64_t> ports;
+    std::map<uint8_t, uint64_t> interrupts;
+    bool operator==(const DeviceUse&) const = default;
+};
+DeviceUse device_use(const emu::Machine& m) {
+    DeviceUse u{m.port_writes(), m.interrupts_served()};
+    for (uint16_t speaker : {0x42, 0x43, 0x61}) u.ports.erase(speaker);
+    for (uint8_t pc : {0x16, 0x1A, 0x21, 0x2F}) u.interrupts.erase(pc);
+    return u;
 }
 
 constexpr uint32_t ABOVE_FRAME = 0x10000 - emu::HOST_STACK_TOP;  // host stack bytes above the argument words
@@ -84,7 +101,8 @@ bool SessionRunner::run_slot(const HostCall& c) {
     const bool job_was_open = job_open_;
     const bool check_files = !job_was_open && !runs_outside_job(c.slot);
     std::vector<std::string> files_before;
-    if (check_files) files_before = session_.dos().files();
+    DeviceUse device_before;
+    if (check_files) files_before = session_.dos().files(), device_before = device_use(m);
     const size_t channel_before = session_.channel().calls().size();
 
     host.set_entry_direction_flag(c.entry_df);
@@ -110,6 +128,8 @@ bool SessionRunner::run_slot(const HostCall& c) {
                     std::to_string(session_.channel().calls().size() - channel_before) + " channel call(s)");
     if (check_files && session_.dos().files() != files_before)
         return fail("files outside a job", c.slot, "the files on drive C: changed");
+    if (check_files && !(device_use(m) == device_before))
+        return fail("device use outside a job", c.slot, "a device port was written or a device interrupt raised");
 
     if (c.slot == slot::driver_open) {
         job_open_ = result_ == 0;

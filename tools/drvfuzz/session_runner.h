@@ -2,7 +2,7 @@
 // module must never do: touch memory outside its own (stray access; the host's
 // argument buffers and the stack above its frame are compared as well), run away,
 // break the calling contract (DS, BP, SI, DI, SS:SP, and DF when the host called
-// with it clear), use the channel or change files outside a job.
+// with it clear), use the channel, a device or change files outside a job.
 #pragma once
 #include <cstdint>
 #include <optional>

@@ -101,8 +101,23 @@ void store_dots(uint16_t row_offset, int16_t byte_index, const uint8_t* dots, ui
     }
 }
 
+// 30 r, 59 g and 11 b by table: the luminance is their sum / 100.
+struct LuminanceTables {
+    uint16_t red[256], green[256], blue[256];
+};
+constexpr LuminanceTables make_luminance_tables() {
+    LuminanceTables t{};
+    for (uint16_t v = 0; v < 256; ++v) {
+        t.red[v] = (uint16_t)(30 * v);
+        t.green[v] = (uint16_t)(59 * v);
+        t.blue[v] = (uint16_t)(11 * v);
+    }
+    return t;
+}
+constexpr LuminanceTables LUMINANCE = make_luminance_tables();
+
 // Pixels run through pointers that advance (source by 3, error entries by one
-// per channel row), eight pixels a byte of dots, then the byte is stored.
+// per channel row), up to eight pixels a byte of dots, then the byte is stored.
 template <uint16_t Planes> void image_row(FarPtr<const uint8_t> row) {
     const int16_t y = take_image_row();
     if (y < 0) return;
@@ -114,17 +129,19 @@ template <uint16_t Planes> void image_row(FarPtr<const uint8_t> row) {
     uint16_t error_at = (uint16_t)(error_rows.offset + 2 * image_x);
     int16_t carry[Planes] = {};
     int16_t left = image_width;
-    uint8_t mask = (uint8_t)(0x80 >> image_bit);
-    for (int16_t byte_index = 0; left > 0; ++byte_index, mask = 0x80) {
+    uint8_t first_mask = (uint8_t)(0x80 >> image_bit);
+    uint16_t in_byte = (uint16_t)(8 - image_bit);
+    for (int16_t byte_index = 0; left > 0; ++byte_index) {
+        const uint16_t count = left < (int16_t)in_byte ? (uint16_t)left : in_byte;
         uint8_t dots[Planes] = {};
         load_fs(row.segment);
         load_gs(error_rows.segment);
         auto* src = (FsRef<const uint8_t>*)(uintptr_t)source_at;
         auto* err = (GsRef<int16_t>*)(uintptr_t)error_at;
-        do {
-            const uint8_t r = src[0], g = src[1], b = src[2];
-            src += 3;
+        uint8_t mask = first_mask;
+        for (uint16_t n = count; n != 0; --n, src += 3, ++err, mask = (uint8_t)(mask >> 1)) {
             if constexpr (Planes == 4) {
+                const uint8_t r = src[0], g = src[1], b = src[2];
                 uint8_t l = r > g ? r : g;
                 if (b > l) l = b;
                 const int16_t white = (int16_t)(255 - l);
@@ -137,16 +154,17 @@ template <uint16_t Planes> void image_row(FarPtr<const uint8_t> row) {
                     err[k * channel_step] = carry[k];
                 }
             } else {
-                const uint16_t lum = (uint16_t)((30 * r + 59 * g + 11 * b) / 100);
+                const uint16_t lum = (uint16_t)((uint16_t)(LUMINANCE.red[src[0]] + LUMINANCE.green[src[1]] +
+                                                            LUMINANCE.blue[src[2]]) / 100);
                 if (diffuse((int16_t)(err[0] + lum + carry[0]), carry[0])) dots[0] |= mask;
                 err[0] = carry[0];
             }
-            ++err;
-            mask >>= 1;
-            --left;
-        } while (mask != 0 && left > 0);
-        source_at = (uint16_t)(uintptr_t)src;
-        error_at = (uint16_t)(uintptr_t)err;
+        }
+        source_at = (uint16_t)(source_at + 3 * count);
+        error_at = (uint16_t)(error_at + 2 * count);
+        left = (int16_t)(left - count);
+        first_mask = 0x80;
+        in_byte = 8;
         store_dots(row_offset, byte_index, dots, Planes);
     }
 }

@@ -431,3 +431,55 @@ TEST(RasterSpans, EveryAlignmentTakesThePatternAndKeepsTheRest) {
         }
     }
 }
+
+// Random pictures at every alignment, in one plane and in four, against the
+// diffusion rule worked on the host: the band must hold the same bytes, and the
+// dots beside the picture what they held before.
+TEST(RasterImages, RandomPicturesFollowTheRuleInEveryPlane) {
+    struct Case {
+        std::string name;
+        int planes;
+        int dot_weight;  // of resolution mode 0
+    };
+    const Case cases[] = {{"escp9-wide", 1, 256}, {"escp9colour-wide", 4, 256}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 random(5);
+        for (int trial = 0; trial < 8; ++trial) {
+            RasterModule m(c.name);
+            const int16_t top = m.info().band_top;
+            const int x = trial + int(random() % 4) * 8, width = 1 + int(random() % 60), rows = 1 + int(random() % 6);
+            m.colour(0, 0, 0);
+            for (int r = 0; r < rows; ++r) m.s.draw_span(0, 200, int16_t(top - r));
+            std::vector<uint8_t> expected = m.band().bytes;
+            const int row_bytes = m.band().row_bytes, band_rows = m.band().rows;
+            std::vector<std::vector<uint8_t>> picture(static_cast<size_t>(rows));
+            std::vector<std::vector<int>> error(size_t(c.planes), std::vector<int>(size_t(width), 0));
+            for (int r = 0; r < rows; ++r) {
+                std::vector<int> carry(size_t(c.planes), 0);
+                for (int i = 0; i < width; ++i) {
+                    const int red = int(random() % 256), green = int(random() % 256), blue = int(random() % 256);
+                    picture[size_t(r)].insert(picture[size_t(r)].end(), {uint8_t(red), uint8_t(green), uint8_t(blue)});
+                    std::vector<int> v;
+                    if (c.planes == 1) {
+                        v = {(30 * red + 59 * green + 11 * blue) / 100};
+                    } else {
+                        const int l = std::max({red, green, blue});
+                        v = {l, red + 255 - l, green + 255 - l, blue + 255 - l};
+                    }
+                    for (int k = 0; k < c.planes; ++k) {
+                        const int value = v[size_t(k)] + error[size_t(k)][size_t(i)] + carry[size_t(k)];
+                        const bool dot = value <= 128;
+                        carry[size_t(k)] = dot ? (value + c.dot_weight - 256) / 2 : (value - 255) / 2;
+                        error[size_t(k)][size_t(i)] = carry[size_t(k)];
+                        const size_t at = size_t(k) * band_rows * row_bytes + size_t(r) * row_bytes + size_t(x + i) / 8;
+                        const uint8_t bit = uint8_t(0x80 >> ((x + i) % 8));
+                        expected[at] = uint8_t(dot ? expected[at] | bit : expected[at] & ~bit);
+                    }
+                }
+            }
+            m.image(int16_t(x), top, picture);
+            ASSERT_EQ(m.band().bytes, expected) << "x " << x << " width " << width << " rows " << rows;
+        }
+    }
+}

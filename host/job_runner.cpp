@@ -101,6 +101,8 @@ ModuleView module_view(emu::DriverSession& session) {
         view.row_format = info.row_format;
         view.x_max = info.x_max;
         view.y_max = info.y_max;
+        view.aspect_x = info.aspect_x;
+        view.aspect_y = info.aspect_y;
         view.pen_plotter = is_pen_plotter(info);
         if (view.pen_plotter) view.pens = pen_colours(session);
         view.clip_before_bands = true;

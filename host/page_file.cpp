@@ -21,7 +21,7 @@ const std::map<std::string, Syntax> PAGE_COMMANDS = {
     {"width", {Command::width, 1, 1}},       {"clip", {Command::clip, 4, 4}},
     {"span", {Command::span, 3, 3}},         {"rect", {Command::rect, 4, 4}},
     {"path", {Command::path, 0, 0}},         {"polyline", {Command::polyline, 2, 4096}},
-    {"polygon", {Command::polygon, 2, 4096}}, {"arc", {Command::arc, 6, 7}},
+    {"polygon", {Command::polygon, 6, 4096}}, {"arc", {Command::arc, 6, 7}},
     {"ellipse", {Command::ellipse, 4, 5}},   {"pie", {Command::pie, 6, 7}},
     {"pen", {Command::pen, 1, 1}},
 };
@@ -140,6 +140,11 @@ PageFile parse_page_file(const std::string& text, const std::string& name, const
                     throw PageFileError(where + ": string-option needs a quoted text");
                 file.options.push_back(
                     {true, int16_t(number_in(words[1], -32768, 32767, where)), 0, words[2].substr(1)});
+            } else if (keyword == "space") {
+                need(2, 2);
+                if (!file.pages.empty()) throw PageFileError(where + ": 'space' comes before the first page");
+                file.space_width = int(number_in(words[1], 1, 32767, where));
+                file.space_height = int(number_in(words[2], 1, 32767, where));
             } else if (keyword == "page") {
                 Page p;
                 if (count == 2 && words[1] == "copies") {
@@ -189,15 +194,19 @@ PageFile parse_page_file(const std::string& text, const std::string& name, const
             first = 2;
         }
         const size_t values = words.size() - first;
-        if (values < it->second.min_args || values > it->second.max_args)
-            throw PageFileError(where + ": wrong number of values for '" + keyword + "'");
         if ((c.kind == Command::polyline || c.kind == Command::polygon) && values % 2 != 0)
             throw PageFileError(where + ": '" + keyword + "' needs X Y pairs");
+        if (c.kind == Command::polygon && values < it->second.min_args)
+            throw PageFileError(where + ": 'polygon' needs at least 3 points");
+        if (values < it->second.min_args || values > it->second.max_args)
+            throw PageFileError(where + ": wrong number of values for '" + keyword + "'");
         const bool bytes = c.kind == Command::colour || c.kind == Command::grey;
         for (size_t k = first; k < words.size(); ++k)
             c.args.push_back(int16_t(bytes              ? number_in(words[k], 0, 255, where)
                                      : c.kind == Command::pen ? number_in(words[k], 0, 8, where)
                                                               : number_in(words[k], -32768, 32767, where)));
+        if (c.kind == Command::arc && (c.args[2] == 0 || c.args[3] == 0))
+            throw PageFileError(where + ": an arc's radii must not be 0");
         page->commands.push_back(c);
     }
     if (page) throw PageFileError(name + ": the last page has no 'end'");

@@ -3,12 +3,15 @@
 //
 //   # comment                      option NUMBER VALUE
 //   string-option ID "TEXT"        page [copies N] ... end
+//   space W H   (coordinates, radii and widths are in a W x H drawing space that
+//               the host fits onto the module's page; without it, device dots)
 // inside a page:
 //   colour R G B   grey LEVEL   index COLOUR [FILL]   style N   width N
 //   clip X0 Y0 X1 Y1   span XL XR Y   rect XL YL XR YH   path
-//   polyline [closed] X Y X Y ...   polygon X Y X Y ...
+//   polyline [closed] X Y X Y ...   polygon X Y X Y ... (3 points or more)
 //   arc CX CY RX RY START END [ROTATION]   ellipse CX CY RX RY [ROTATION]
-//   pie CX CY RX RY START END [ROTATION]   (angles in tenths of a degree)
+//   pie CX CY RX RY START END [ROTATION]   (angles in tenths of a degree; an
+//   arc's radii are not 0)
 //   image X Y FILE.ppm [DEST_W DEST_H]   (top row at Y; a P6 or P3 file)
 //   pen N   (a pen plotter's pen 0..8; colour and grey pick the nearest pen)
 #pragma once
@@ -52,6 +55,7 @@ struct Option {
 };
 
 struct PageFile {
+    int space_width = 0, space_height = 0;  // 0: no drawing space of its own
     std::vector<Option> options;
     std::vector<Page> pages;
     std::vector<Picture> pictures;

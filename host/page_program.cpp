@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "framework/driver_interface.h"
+#include "drawing_space.h"
 #include "shape_raster.h"
 
 namespace host {
@@ -171,7 +172,12 @@ private:
 };
 }  // namespace
 
-std::vector<HostStep> compile_page(const PageFile& job, const Page& page, const ModuleView& module) {
+std::vector<HostStep> compile_page(const PageFile& job, const Page& page_as_drawn, const ModuleView& module) {
+    const bool own_space = job.space_width > 0 && module.has_info;
+    const Page page = own_space ? page_in_dots(job, page_as_drawn,
+                                               fit_space(job.space_width, job.space_height, module.x_max, module.y_max,
+                                                         module.aspect_x, module.aspect_y))
+                                : page_as_drawn;
     std::vector<HostStep> steps;
     const bool banded = module.has_info;
     if (module.clip_before_bands) {

@@ -46,6 +46,7 @@ struct ModuleView {
     bool clip_before_bands = false;
     bool pen_plotter = false;
     int16_t x_max = 0, y_max = 0;
+    int16_t aspect_x = 1, aspect_y = 1;  // the shape of a dot, for a page file's drawing space
     // Bit n set: slot n is the module's default routine in its live slot table
     // after open. The host draws such shapes itself and never calls such a slot.
     uint32_t default_slots = 0;

@@ -8,5 +8,9 @@ bash "$top/scripts/install-packages.sh"
 bash "$top/scripts/build.sh"
 module=${1:-postscript}
 mkdir -p "$top/out"
-"$build/drvhost" "$build/drivers/$module.drv" "$top/examples/sample-page.txt" -o "$top/out/sample-$module.bin"
+printed=()
+[ "$module" != postscript ] && printed=(--printed "$top/out/sample-$module-printed")
+"$build/drvhost" "$build/drivers/$module.drv" "$top/examples/sample-page.txt" -o "$top/out/sample-$module.bin" "${printed[@]}"
 echo "module images: $build/drivers/   device stream: out/sample-$module.bin"
+[ ${#printed[@]} -gt 0 ] && echo "printed page image: out/ (sample-$module-printed-1.*)"
+exit 0

@@ -23,6 +23,10 @@ public:
     // false: another program reads the clock first and takes every midnight flag.
     void set_reports_midnight(bool on) { reports_midnight_ = on; }
 
+    // A module polling a device port: time moves on as with a reading, so waits
+    // on a device end too.
+    void device_polled() { advance(); }
+
 private:
     void advance();
     uint32_t ticks_ = 0x10000 - 100;  // near a 16-bit boundary of the count by default

@@ -22,6 +22,7 @@ DriverSession::DriverSession(const MzImage& image, uint16_t paragraph, std::file
     : host_(image, paragraph),
       channel_(host_),
       clock_(host_.machine()),
+      bios_data_(host_.machine(), clock_),
       keyboard_(host_.machine()),
       speaker_(host_.machine(), clock_),
       video_(host_.machine()),

@@ -8,6 +8,7 @@
 
 #include "bios.h"
 #include "cga_video.h"
+#include "bios_data_area.h"
 #include "dos.h"
 #include "host_channel.h"
 #include "module_host.h"
@@ -31,6 +32,7 @@ public:
     Machine& machine() { return host_.machine(); }
     HostChannel& channel() { return channel_; }
     BiosClock& clock() { return clock_; }
+    BiosDataArea& bios_data() { return bios_data_; }
     Keyboard& keyboard() { return keyboard_; }
     Speaker& speaker() { return speaker_; }
     CgaVideo& video() { return video_; }
@@ -75,6 +77,7 @@ private:
     ModuleHost host_;
     HostChannel channel_;
     BiosClock clock_;
+    BiosDataArea bios_data_;
     Keyboard keyboard_;
     Speaker speaker_;
     CgaVideo video_;

@@ -259,6 +259,28 @@ bool Machine::hook_invalid(uc_struct*, void* self) {
     return false;
 }
 
+void Machine::map_device(uint32_t base, uint32_t size, const std::string& name, DeviceRead read) {
+    devices_.push_back(std::make_unique<DeviceMemory>(DeviceMemory{this, base, name, std::move(read)}));
+    auto on_read = +[](uc_engine*, uint64_t offset, unsigned size, void* user) -> uint64_t {
+        DeviceMemory* d = static_cast<DeviceMemory*>(user);
+        try {
+            return d->read(d->base + uint32_t(offset), size);
+        } catch (const std::exception& e) {
+            d->machine->stop_with(e.what());
+            return 0;
+        }
+    };
+    auto on_write = +[](uc_engine*, uint64_t offset, unsigned size, uint64_t, void* user) {
+        DeviceMemory* d = static_cast<DeviceMemory*>(user);
+        d->machine->stop_with("stray memory write of " + std::to_string(size) + " bytes to " + d->name + " at " +
+                              hex(d->base + uint32_t(offset), 5) + " from " + d->machine->where());
+    };
+    const uint32_t pages = (size + PAGE - 1) & ~(PAGE - 1);
+    check(uc_mmio_map(uc_, base, pages, on_read, devices_.back().get(), on_write, devices_.back().get()),
+          ("map " + name).c_str());
+    regions_.push_back({base, pages, name});
+}
+
 void Machine::run_until(uint32_t stop, uint64_t budget, const std::string& what) {
     pending_fault_.clear();
     counter_->c.blocks = 0;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -59,6 +60,10 @@ public:
     // How often each device port was written and each interrupt served, so far.
     const std::map<uint16_t, uint64_t>& port_writes() const { return port_writes_; }
     const std::map<uint8_t, uint64_t>& interrupts_served() const { return interrupts_served_; }
+    // Memory whose every read the handler answers (size bytes at address, little
+    // endian); a write stops the run. Whole 4 KB pages.
+    using DeviceRead = std::function<uint32_t(uint32_t address, unsigned size)>;
+    void map_device(uint32_t base, uint32_t size, const std::string& name, DeviceRead read);
 
     // Runs from CS:IP until the processor reaches `stop` (a linear address) or
     // `budget` instructions have run. Throws EmulationFault, naming `what`, on a
@@ -87,6 +92,13 @@ private:
     static uint32_t hook_in(uc_struct* uc, uint32_t port, int size, void* self);
     static void hook_out(uc_struct* uc, uint32_t port, int size, uint32_t value, void* self);
     static bool hook_invalid(uc_struct* uc, void* self);
+    struct DeviceMemory {
+        Machine* machine;
+        uint32_t base;
+        std::string name;
+        DeviceRead read;
+    };
+    std::vector<std::unique_ptr<DeviceMemory>> devices_;
     void stop_with(const std::string& message);
     std::string where() const;
 

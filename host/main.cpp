@@ -14,6 +14,7 @@
 #include "host/decoders/band_printers.h"
 #include "host/decoders/hpgl_decoder.h"
 #include "host/decoders/cmyspool_decoder.h"
+#include "host/film_recorders.h"
 #include "host/job_runner.h"
 #include "host/page_file.h"
 #include "host/screen_camera_job.h"
@@ -41,7 +42,8 @@ void usage() {
                  "  --camera-reply LETTER=TEXT (TEXT none: no reply); init.err is read\n"
                  "  from drive C:.\n"
                  "  --dos-job FILE: also writes the job as a script for the DOS-side host\n"
-                 "  (DOSHOST.COM), to run the same calls in a real DOS.\n";
+                 "  (DOSHOST.COM), to run the same calls in a real DOS.\n"
+              << host::FilmRecorderHost::usage();
 }
 }  // namespace
 
@@ -52,6 +54,7 @@ int main(int argc, char** argv) {
     uint16_t paragraph = 0;
     std::vector<host::Option> extra;
     host::ScreenCameraSetup camera_setup;
+    host::FilmRecorderSettings film_settings;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if ((a == "-o" || a == "--output") && i + 1 < argc) {
@@ -94,6 +97,10 @@ int main(int argc, char** argv) {
             camera_setup.replies.insert(host::parse_camera_reply(argv[++i]));
         } else if (a == "--paragraph" && i + 1 < argc) {
             paragraph = uint16_t(std::stoul(argv[++i], nullptr, 0));
+        } else if (a == "--notice") {
+            film_settings.notice = true;
+        } else if (i + 1 < argc && host::FilmRecorderHost::parse_option(a, argv[i + 1], film_settings)) {
+            ++i;
         } else if (a == "-h" || a == "--help") {
             usage();
             return 0;
@@ -125,6 +132,8 @@ int main(int argc, char** argv) {
         const std::string deliverable = std::filesystem::path(module).stem().string();
         const bool screen_camera = deliverable == "screenfilm";
         if (screen_camera) host::prepare_screen_camera(session, job, camera_setup);
+        const auto film = host::FilmRecorderHost::for_module(deliverable);
+        if (film) film->attach(session, job, film_settings);
         host::JobResult result = runner.run(job);
         if (screen_camera) {
             // The camera's command log stands for the device stream; a failure loses none of it.
@@ -134,6 +143,12 @@ int main(int argc, char** argv) {
             for (const std::string& p : session.camera().problems()) std::cerr << "drvhost: camera: " << p << "\n";
             for (uint16_t status : {result.open_result, result.close_result})
                 if (status != 0) std::cout << "screenfilm status " << status << ": " << host::screenfilm_status_text(status) << "\n";
+        }
+        if (film) {
+            if (result.open_result != 0)
+                throw std::runtime_error("open failed with status " + std::to_string(result.open_result) + ": " +
+                                         film->open_failure(result.open_result) + "; nothing written");
+            result.stream = film->bytes();
         }
         for (const std::string& notice : result.notices) std::cerr << "drvhost: " << notice << "\n";
         for (const std::string& command : runner.clipper().commands()) std::cout << "  ran: " << command << "\n";
@@ -154,6 +169,11 @@ int main(int argc, char** argv) {
                     session, ModuleMap::load_file(map_path.empty() ? host::default_map_path(module) : map_path),
                     printed_prefix);
                 std::cout << frames << " exposed frame(s) " << printed_prefix << "-N.ppm\n";
+            } else if (film) {
+                const std::vector<emu::FilmExposure> exposures = film->exposures();
+                for (size_t i = 0; i < exposures.size(); ++i)
+                    emu::write_exposure_ppm(exposures[i], printed_prefix + "-" + std::to_string(i + 1) + ".ppm");
+                std::cout << exposures.size() << " exposure(s) " << printed_prefix << "-N.ppm\n";
             } else if (host::is_pen_plotter(session.info())) {
                 // One pixel per 10 plotter units.
                 const auto copies = decoders::decode_hpgl(result.stream);

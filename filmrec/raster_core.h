@@ -1,0 +1,46 @@
+// The drawing side of the port-driven film recorders: in each of a page's three
+// passes the band keeps one colour component (red, green, blue) of what is
+// drawn, one byte a pixel, 0 = no light.
+#pragma once
+#include <stdint.h>
+
+#include "framework/driver_interface.h"
+#include "framework/far_ptr.h"
+
+inline constexpr uint16_t BAND_BUFFER_BYTES = 16400;
+inline constexpr uint16_t RASTER_STATE_BYTES = 24;
+
+// Byte offsets of the RasterState fields, by recorder; NOT_IN_RECORD for a
+// value the recorder keeps outside the record.
+struct RasterLayout {
+    uint8_t image_last, stride, height, left_skip, current_row, first_area, clip;
+};
+inline constexpr uint8_t NOT_IN_RECORD = 0xFF;
+extern const RasterLayout RASTER_LAYOUT;  // the module's own
+
+// Band row r (page row band_top - r) starts at r x raster_width.
+extern uint8_t band_buffer[BAND_BUFFER_BYTES];
+extern uint8_t raster_state[RASTER_STATE_BYTES];  // offered to the host as work_area
+extern uint16_t colour_pass;                      // 0 red, 1 green, 2 blue
+extern int16_t raster_width;                      // dots a row, bytes a band row
+
+// The open's first step: no palette, RasterState as the work area, and the
+// far address of info through out.
+void raster_publish(DriverInfo& info, FarPtr<FarAddress> out);
+// Open: the colour references, the clip window 0, 0, width, height, stride,
+// height and first_area; band_top and band_bottom are read from info.
+void raster_open(DriverInfo& info, int16_t width, int16_t height);
+// After a band was sent: moves the band band_lines rows down and returns true,
+// or, when the band reached the page bottom, puts it back at the top of the
+// page for the next pass (first_area 1) and returns false.
+bool raster_next_band(DriverInfo& info, uint16_t band_lines);
+void clear_band_buffer();
+// The host's first_area flag and the page height as the record holds them.
+void raster_set_height(int16_t height);
+
+// Slots 9, 10, 14, 17 and 18.
+void raster_set_clip(int16_t x_min, int16_t y_min, int16_t x_max, int16_t y_max);
+void rgb_band_fill_span(int16_t x_left, int16_t x_right, int16_t y);
+void rgb_band_fill_rect(int16_t x_left, int16_t y_low, int16_t x_right, int16_t y_high);
+void rgb_band_begin_image(int16_t x, int16_t y, int16_t width, int16_t rows);
+void rgb_band_image_row(FarPtr<const uint8_t> row);

@@ -52,6 +52,8 @@ constexpr uint32_t ABOVE_FRAME = 0x10000 - emu::HOST_STACK_TOP;  // host stack b
 
 SessionRunner::SessionRunner(const emu::MzImage& image, uint64_t budget) : session_(image) {
     session_.host().set_budget(budget);
+    for (uint16_t base : {0x3BC, 0x378, 0x278, 0x3F8, 0x2F8})
+        recorders_.push_back(std::make_unique<emu::PortRecorderDevice>(session_.machine(), session_.clock(), base));
 }
 
 DriverInfo SessionRunner::info() {

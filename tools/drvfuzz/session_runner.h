@@ -5,10 +5,13 @@
 // with it clear), use the channel, a device or change files outside a job.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "emulator/driver_session.h"
+#include "emulator/port_recorder_device.h"
 #include "host_call.h"
 
 namespace fuzz {
@@ -48,6 +51,9 @@ private:
     bool run_slot(const HostCall& c);
 
     emu::DriverSession session_;
+    // The PC's film recorder ports answer as a recorder does (filmrec chooses
+    // them by number); dpalette finds no printer port in the BIOS table.
+    std::vector<std::unique_ptr<emu::PortRecorderDevice>> recorders_;
     std::optional<Failure> failure_;
     uint16_t result_ = 0;
     bool job_open_ = false;

@@ -149,6 +149,7 @@ template <uint16_t Planes> void image_row(FarPtr<const uint8_t> row) {
                                       (int16_t)(r + err[channel_step] + carry[1] + white),
                                       (int16_t)(g + err[2 * channel_step] + carry[2] + white),
                                       (int16_t)(b + err[3 * channel_step] + carry[3] + white)};
+#pragma unroll
                 for (uint16_t k = 0; k < 4; ++k) {
                     if (diffuse(v[k], carry[k])) dots[k] |= mask;
                     err[k * channel_step] = carry[k];

@@ -29,11 +29,20 @@ void send_escaped(FarPtr<const uint8_t> bytes, uint16_t count) {
 }
 }  // namespace
 
+// One repeated scan: a column strip is searched at one instruction a byte.
 uint16_t find_byte(FarPtr<const uint8_t> buffer, uint8_t value, uint16_t count) {
-    const FsRef<const uint8_t>* p = buffer.fs();
-    for (uint16_t i = 0; i < count; ++i)
-        if (p[i] == value) return i;
-    return count;
+    if (count == 0) return 0;
+    uint32_t di = buffer.offset, cx = count;
+    bool found;
+    asm volatile(
+        "pushw %%es\n\t"
+        "movw %[segment], %%es\n\t"
+        "repne scasb\n\t"
+        "popw %%es"
+        : "+D"(di), "+c"(cx), "=@ccz"(found)
+        : [segment] "r"(buffer.segment), "a"(value)
+        : "memory");
+    return found ? (uint16_t)(count - (uint16_t)cx - 1) : count;
 }
 
 void etx7_init() {

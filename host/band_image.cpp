@@ -1,5 +1,7 @@
 #include "band_image.h"
 
+#include "png_image.h"
+
 #include <algorithm>
 #include <fstream>
 #include <stdexcept>
@@ -130,12 +132,18 @@ std::string PageCanvas::encode() const {
     return out;
 }
 
-void PageCanvas::write(const std::string& path) const {
-    std::ofstream f(path, std::ios::binary);
-    const std::string data = encode();
-    f.write(data.data(), std::streamsize(data.size()));
-    if (!f) throw std::runtime_error("cannot write " + path);
+std::vector<uint8_t> PageCanvas::rgb() const {
+    std::vector<uint8_t> out;
+    out.reserve(size_t(width_) * height_ * 3);
+    for (int y = height_ - 1; y >= 0; --y)
+        for (int x = 0; x < width_; ++x) {
+            const bool black = ink(0, x, y);
+            for (int c = 0; c < 3; ++c) out.push_back((black || (planes_ > 1 && ink(1 + c, x, y))) ? 0 : 255);
+        }
+    return out;
 }
+
+void PageCanvas::write(const std::string& path) const { host::write_png(path, width_, height_, rgb()); }
 
 void BandCapture::band_drawn() {
     const RasterBandView band = read_band_buffer(session_, map_);

@@ -44,7 +44,9 @@ public:
     void add_band(const RasterBandView& band);
     // P4 for one plane (1 = ink), P6 for four (white paper, each ink taking its colour away).
     std::string encode() const;
-    void write(const std::string& path) const;
+    // White paper, ink black (one plane) or taking its colour away; top row first.
+    std::vector<uint8_t> rgb() const;
+    void write(const std::string& path) const;  // as PNG
     bool operator==(const PageCanvas& o) const {
         return width_ == o.width_ && height_ == o.height_ && planes_ == o.planes_ && ink_ == o.ink_;
     }

@@ -16,6 +16,7 @@
 #include "host/decoders/cmyspool_decoder.h"
 #include "host/film_recorders.h"
 #include "host/job_runner.h"
+#include "host/png_image.h"
 #include "host/page_file.h"
 #include "host/screen_camera_job.h"
 #include "host/plotter_protocol.h"
@@ -29,9 +30,9 @@ void usage() {
                  "  --spool-dir DIR: the directory that stands for drive C: (default: a\n"
                  "  temporary one); the files the module leaves there are listed at the end.\n"
                  "  --page-images: a raster module's pages as its band buffer held them,\n"
-                 "  one PREFIX-N.pbm (one plane) or .ppm (four inks) per rendering.\n"
+                 "  one PREFIX-N.png per rendering.\n"
                  "  --printed PREFIX: a raster, PCL page, compact band or colour spool printer's stream decoded\n"
-                 "  back into the dots the printer puts on paper, one PREFIX-N.ppm per page; a plotter's\n"
+                 "  back into the dots the printer puts on paper, one PREFIX-N.png of the whole paper per page; a plotter's\n"
                  "  HP-GL as each copy's pen strokes in pen colours, one PREFIX-N.ppm per copy.\n"
                  "  --clipper MODE[,status=N]: how the stand-in for a plotter's clipping\n"
                  "  program answers: reference (default), keep-file, keep-lines, retag-lines,\n"
@@ -156,7 +157,7 @@ int main(int argc, char** argv) {
             for (size_t i = 0; i < capture->pages().size(); ++i) {
                 const host::PageCanvas& page = capture->pages()[i];
                 const std::string path =
-                    images_prefix + "-" + std::to_string(i + 1) + (page.planes() == 1 ? ".pbm" : ".ppm");
+                    images_prefix + "-" + std::to_string(i + 1) + ".png";
                 page.write(path);
             }
             std::cout << capture->pages().size() << " page image(s) " << images_prefix << "-N\n";
@@ -201,16 +202,26 @@ int main(int argc, char** argv) {
             for (size_t i = 0; i < printed.pages.size(); ++i) {
                 const decoders::PrintedPage& page = printed.pages[i];
                 decoders::PageImage image;
+                int dpi_x = stream_resolution ? page.x_units_per_inch : x_dpi;
+                int dpi_y = stream_resolution ? page.y_units_per_inch : y_dpi;
                 try {
-                    image = stream_resolution ? page.to_image(page.x_units_per_inch, page.y_units_per_inch)
-                                              : page.to_image(x_dpi, y_dpi);
+                    image = page.to_image(dpi_x, dpi_y);
                 } catch (const std::runtime_error&) {  // dots off that grid: show the printer's own units
-                    image = page.to_image(page.x_units_per_inch ? page.x_units_per_inch : 1,
-                                          page.y_units_per_inch ? page.y_units_per_inch : 1);
+                    dpi_x = page.x_units_per_inch ? page.x_units_per_inch : 1;
+                    dpi_y = page.y_units_per_inch ? page.y_units_per_inch : 1;
+                    image = page.to_image(dpi_x, dpi_y);
                 }
-                decoders::write_ppm(image, printed_prefix + "-" + std::to_string(i + 1) + ".ppm");
+                // The whole paper the module published, at the image's resolution, and
+                // anything printed beyond it.
+                if (x_dpi > 0 && y_dpi > 0) {
+                    const int paper_w = int((info.x_max + 1L) * dpi_x / x_dpi), paper_h = int((info.y_max + 1L) * dpi_y / y_dpi);
+                    if (paper_w > image.width || paper_h > image.height)
+                        image = page.to_image(dpi_x, dpi_y, std::max(paper_w, image.width), std::max(paper_h, image.height));
+                }
+                host::write_png(printed_prefix + "-" + std::to_string(i + 1) + ".png", image.width, image.height,
+                                decoders::rgb_of(image));
             }
-            std::cout << printed.pages.size() << " printed page(s) " << printed_prefix << "-N.ppm\n";
+            std::cout << printed.pages.size() << " printed page(s) " << printed_prefix << "-N.png\n";
             }
         }
         // Written only once the whole job has run, so a failure leaves no half file.

@@ -80,21 +80,18 @@ PageImage PrintedPage::to_image(int x_dpi, int y_dpi) const {
     return to_image(x_dpi, y_dpi, width, height);
 }
 
-void write_ppm(const PageImage& image, const std::string& path) {
-    std::ofstream out(path, std::ios::binary);
-    out << "P6\n" << image.width << " " << image.height << "\n255\n";
-    std::vector<uint8_t> rgb(size_t(image.width) * 3);
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
+std::vector<uint8_t> rgb_of(const PageImage& image) {
+    std::vector<uint8_t> rgb(size_t(image.width) * size_t(image.height) * 3);
+    size_t i = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x, i += 3) {
             const uint8_t ink = image.at(x, y);
             const bool black = ink & INK_K;
-            rgb[size_t(x) * 3 + 0] = (black || (ink & INK_C)) ? 0 : 255;
-            rgb[size_t(x) * 3 + 1] = (black || (ink & INK_M)) ? 0 : 255;
-            rgb[size_t(x) * 3 + 2] = (black || (ink & INK_Y)) ? 0 : 255;
+            rgb[i + 0] = (black || (ink & INK_C)) ? 0 : 255;
+            rgb[i + 1] = (black || (ink & INK_M)) ? 0 : 255;
+            rgb[i + 2] = (black || (ink & INK_Y)) ? 0 : 255;
         }
-        out.write(reinterpret_cast<const char*>(rgb.data()), std::streamsize(rgb.size()));
-    }
-    if (!out) throw std::runtime_error("cannot write " + path);
+    return rgb;
 }
 
 }  // namespace decoders

@@ -31,8 +31,8 @@ struct PageImage {
     bool operator==(const PageImage&) const = default;
 };
 
-// Writes the page as a binary PPM (P6), inks subtracted from white paper.
-void write_ppm(const PageImage& image, const std::string& path);
+// The page as RGB bytes, top row first: inks subtracted from white paper.
+std::vector<uint8_t> rgb_of(const PageImage& image);
 
 struct PrintedPage {
     // Position units per inch across and down; 0 = the stream gave no resolution,

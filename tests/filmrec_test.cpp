@@ -174,6 +174,20 @@ TEST(Filmrec, HandshakeResultsAndTimeOuts) {
     }
 }
 
+TEST(Filmrec, AResultLineAfterTheProbeIsNoFailure) {
+    // Commands pass on no result of 1, and the mode block and reset report it
+    // as success: the page still exposes.
+    Rig r;
+    ASSERT_EQ(r.open(0), 0);
+    r.dev.set_result_line(true);
+    const host::PageFile job = film::test_page(512, r.s.info().y_max);
+    EXPECT_EQ(r.run(job).passes.back().end_result, 0);
+    const decoders::RecorderJob decoded = r.decoded();
+    ASSERT_EQ(decoded.exposures.size(), 1u);
+    film::expect_exposure(decoded.exposures[0], film::paint(job, 512, 341));
+    EXPECT_EQ(r.s.close(0), 0);
+}
+
 TEST(Filmrec, AHandshakeWithTheRequestAlreadyPendingSkipsTheIdleWait) {
     Rig r;
     r.dev.set_request_register(0x08);  // INIT already low

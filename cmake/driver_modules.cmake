@@ -34,26 +34,17 @@ set(RASTER_ENGINE_SOURCES
 set(BAND_DITHER_TABLES bandprinters/dither_tables.cpp)
 set(BAND_STORE_SOURCES bandprinters/masked_store.cpp)
 
-# Compiles one source (relative to the project) once, however many modules use it.
+# Names the object of one source (relative to the project). Every object is
+# compiled once, by the one target module_objects (cmake/module_objects), which
+# every target that links module images waits for: with a generator that gives
+# each target its own rules, two targets must never build the same object.
 function(module_object source out_var)
   string(MAKE_C_IDENTIFIER ${source} id)
   set(object ${MODULE_OBJECT_DIR}/${id}.o)
   get_property(done GLOBAL PROPERTY MODULE_OBJECT_${id})
   if(NOT done)
     set_property(GLOBAL PROPERTY MODULE_OBJECT_${id} TRUE)
-    if(source MATCHES "\\.S$")
-      set(flags -m16 -march=i386 -I${CMAKE_SOURCE_DIR})
-    else()
-      set(flags ${MODULE_CXX_FLAGS})
-    endif()
-    add_custom_command(
-      OUTPUT ${object}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${MODULE_OBJECT_DIR}
-      COMMAND ${MODULE_CXX} ${flags} -MD -MF ${object}.d -c ${CMAKE_SOURCE_DIR}/${source} -o ${object}
-      DEPENDS ${CMAKE_SOURCE_DIR}/${source}
-      DEPFILE ${object}.d
-      COMMENT "module object ${source}"
-      VERBATIM)
+    set_property(GLOBAL APPEND PROPERTY MODULE_OBJECT_SOURCES ${source})
   endif()
   set(${out_var} ${object} PARENT_SCOPE)
 endfunction()

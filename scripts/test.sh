@@ -6,3 +6,4 @@ build=${BUILD_DIR:-$top/build}
 bash "$top/scripts/install-packages.sh"
 bash "$top/scripts/build.sh"
 ctest --test-dir "$build" -j"$(nproc)" --output-on-failure
+bash "$top/scripts/check-default-generator.sh"

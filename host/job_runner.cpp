@@ -29,6 +29,7 @@ JobResult JobRunner::run(const PageFile& job) {
 
 void JobRunner::run_page(const PageFile& job, int index, JobResult& result) {
     const Page& page = job.pages[size_t(index)];
+    current_page_ = index;
     const ModuleView view = module_view(session_);
     const bool plotter = view.pen_plotter;
     const std::vector<HostStep> steps = compile_page(job, page, view);

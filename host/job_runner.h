@@ -34,6 +34,7 @@ public:
     void set_max_passes(int n) { max_passes_ = n; }
     // Called after each band's drawing calls, before its end_band (to look at the band).
     void on_band_drawn(std::function<void()> f) { band_drawn_ = std::move(f); }
+    int current_page() const { return current_page_; }  // the page being run, from 0
     JobResult run(const PageFile& job);
     // The host's stand-in for the clipping program a pen plotter asks for.
     Clipper& clipper() { return clipper_; }
@@ -47,6 +48,7 @@ private:
     emu::DriverSession& session_;
     int max_passes_ = 100000;
     std::function<void()> band_drawn_;
+    int current_page_ = 0;
     Clipper clipper_;
 };
 

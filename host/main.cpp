@@ -17,6 +17,7 @@
 #include "host/film_recorders.h"
 #include "host/job_runner.h"
 #include "host/png_image.h"
+#include "host/progress_line.h"
 #include "host/page_file.h"
 #include "host/screen_camera_job.h"
 #include "host/plotter_protocol.h"
@@ -128,14 +129,22 @@ int main(int argc, char** argv) {
         if (!images_prefix.empty()) {
             capture = std::make_unique<host::BandCapture>(
                 session, ModuleMap::load_file(map_path.empty() ? host::default_map_path(module) : map_path));
-            runner.on_band_drawn([&] { capture->band_drawn(); });
         }
+        host::ProgressLine progress(stderr);
+        int pass = 0, last_page = -1;
+        runner.on_band_drawn([&] {
+            if (capture) capture->band_drawn();
+            if (runner.current_page() != last_page) last_page = runner.current_page(), pass = 0;
+            if (session.has_info())
+                progress.band(last_page, int(job.pages.size()), session.info().band_bottom, session.info().y_max, ++pass);
+        });
         const std::string deliverable = std::filesystem::path(module).stem().string();
         const bool screen_camera = deliverable == "screenfilm";
         if (screen_camera) host::prepare_screen_camera(session, job, camera_setup);
         const auto film = host::FilmRecorderHost::for_module(deliverable);
         if (film) film->attach(session, job, film_settings);
         host::JobResult result = runner.run(job);
+        progress.finish();
         if (screen_camera) {
             // The camera's command log stands for the device stream; a failure loses none of it.
             const std::string& log = session.camera().received();

@@ -34,7 +34,7 @@ void usage() {
                  "  one PREFIX-N.png per rendering.\n"
                  "  --printed PREFIX: a raster, PCL page, compact band or colour spool printer's stream decoded\n"
                  "  back into the dots the printer puts on paper, one PREFIX-N.png of the whole paper per page; a plotter's\n"
-                 "  HP-GL as each copy's pen strokes in pen colours, one PREFIX-N.ppm per copy.\n"
+                 "  HP-GL as each copy's pen strokes in pen colours, one PREFIX-N.png per copy.\n"
                  "  --clipper MODE[,status=N]: how the stand-in for a plotter's clipping\n"
                  "  program answers: reference (default), keep-file, keep-lines, retag-lines,\n"
                  "  truncated-tail, zero-count, count-2501, count-5462, file-gone.\n"
@@ -188,11 +188,13 @@ int main(int argc, char** argv) {
                 // One pixel per 10 plotter units.
                 const auto copies = decoders::decode_hpgl(result.stream);
                 const auto colours = host::pen_colours(session);
-                for (size_t i = 0; i < copies.size(); ++i)
-                    decoders::write_rgb_ppm(decoders::draw_copy(copies[i], colours, 10),
-                                            printed_prefix + "-" + std::to_string(i + 1) + ".ppm");
+                for (size_t i = 0; i < copies.size(); ++i) {
+                    const decoders::RgbImage image = decoders::draw_copy(copies[i], colours, 10);
+                    host::write_png(printed_prefix + "-" + std::to_string(i + 1) + ".png", image.width, image.height,
+                                    image.rgb);
+                }
                 std::cout << copies.size() << " plotted cop" << (copies.size() == 1 ? "y " : "ies ") << printed_prefix
-                          << "-N.ppm\n";
+                          << "-N.png\n";
             } else {
             const auto dialect = decoders::dialect_of_deliverable(name);
             std::optional<decoders::PrintedJob> band_printed =

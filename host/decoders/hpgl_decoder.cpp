@@ -167,11 +167,5 @@ RgbImage draw_copy(const PlottedCopy& copy, const std::vector<std::array<uint8_t
     return image;
 }
 
-void write_rgb_ppm(const RgbImage& image, const std::string& path) {
-    std::ofstream out(path, std::ios::binary);
-    out << "P6\n" << image.width << " " << image.height << "\n255\n";
-    out.write(reinterpret_cast<const char*>(image.rgb.data()), std::streamsize(image.rgb.size()));
-    if (!out) throw std::runtime_error("cannot write " + path);
-}
 
 }  // namespace decoders

@@ -34,6 +34,5 @@ struct RgbImage {
     std::vector<uint8_t> rgb;
 };
 RgbImage draw_copy(const PlottedCopy& copy, const std::vector<std::array<uint8_t, 3>>& colours, int units);
-void write_rgb_ppm(const RgbImage& image, const std::string& path);
 
 }  // namespace decoders

@@ -25,6 +25,7 @@ set(RASTER_ENGINE_SOURCES
   raster/raster_open.cpp
   raster/tone_table.cpp
   raster/spans.cpp
+  raster/band_test_entry.S
   raster/halftone.cpp
   raster/image_rows.cpp
   raster/band_loop.cpp)

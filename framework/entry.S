@@ -16,11 +16,12 @@ module_entry:
     .text
 // BX = 4 x slot number, DS = our data, SS:SP the host's stack (return address, then
 // the argument words, first argument lowest). Every implemented slot goes through
-// dispatch_slot (slot_support.cpp), which holds the job guard.
+// dispatch_slot (slot_support.cpp), which holds the job guard. A SlotHandler is 12
+// bytes: its words at 3 x BX + 4.
     .globl slot_entry
 slot_entry:
     movzwl %bx, %ebx
-    movl slot_handlers+4(,%ebx,2), %ecx
+    movl slot_handlers+4(%ebx,%ebx,2), %ecx
     shrw $2, %bx
     movw %bx, dispatched_slot
     movl $dispatch_slot, %eax

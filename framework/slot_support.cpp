@@ -22,7 +22,8 @@ void set_slot(uint16_t number, SlotHandler handler) {
     uint16_t code_segment;
     asm("movw %%cs, %0" : "=r"(code_segment));
     slot_handlers[number] = handler;
-    const uint32_t offset = handler.call ? (uint32_t)(uintptr_t)&slot_entry : (default_routine_address & 0xFFFF);
+    void (*entry)() = handler.entry ? handler.entry : &slot_entry;
+    const uint32_t offset = handler.call ? (uint32_t)(uintptr_t)entry : (default_routine_address & 0xFFFF);
     slot_table[number] = offset | ((uint32_t)code_segment << 16);
 }
 

@@ -24,6 +24,11 @@
 // - An open that fails after it opened the channel or created files has to undo
 //   that itself before it returns: the host's driver_close will not reach the
 //   kind's close handler.
+//
+// A handler may come with an entry of its own (`with_entry`): a stub that answers
+// calls it can decide on the host's stack and jumps to `slot_entry` with BX =
+// 4 x slot for the rest. It must answer only what the full path answers inside and
+// outside a job, with nothing changed, since it bypasses the guard.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
@@ -35,7 +40,9 @@ using SlotFunction = uint16_t (*)();
 struct SlotHandler {
     SlotFunction call;  // null: the slot is not implemented
     uint32_t words;     // argument words the entry copies from the host's stack
+    void (*entry)() = nullptr;  // the SlotTable entry; null: slot_entry
 };
+static_assert(sizeof(SlotHandler) == 12, "slot_entry (entry.S) indexes the handlers by this size");
 
 inline constexpr int MAX_SLOTS = 29;
 inline constexpr int MAX_SLOT_ARGUMENT_WORDS = 8;
@@ -93,7 +100,12 @@ template <class R, class... A, R (*Fn)(A...)> struct Adapter<Fn> {
 // slot_handler<driver_open>: a typed C++ function as a slot; its parameters are
 // uint16_t, int16_t or FarPtr<T>, in the host's argument order.
 template <auto Fn> constexpr SlotHandler slot_handler = {&slot_detail::Adapter<Fn>::call,
-                                                          slot_detail::Adapter<Fn>::words};
+                                                          slot_detail::Adapter<Fn>::words, nullptr};
+
+constexpr SlotHandler with_entry(SlotHandler handler, void (*entry)()) {
+    handler.entry = entry;
+    return handler;
+}
 
 struct SlotHandlers {
     SlotHandler at[MAX_SLOTS];
@@ -156,7 +168,7 @@ template <DefaultRoutine D> inline void* default_routine_of() {
 
 #define SLOT_DEFAULT_(DEFAULT) ((uint32_t)(uintptr_t)slot_detail::default_routine_of<DEFAULT>())
 #define SLOT_ENTRY_(H, D, i) \
-    ((H)[i].call ? (uint32_t)(uintptr_t)&slot_entry : SLOT_DEFAULT_(D))
+    ((H)[i].call ? (uint32_t)(uintptr_t)((H)[i].entry ? (H)[i].entry : &slot_entry) : SLOT_DEFAULT_(D))
 #define SLOT_HANDLER_LIST_(H)                                                             \
     H[0], H[1], H[2], H[3], H[4], H[5], H[6], H[7], H[8], H[9], H[10], H[11], H[12], H[13], \
         H[14], H[15], H[16], H[17], H[18], H[19], H[20], H[21], H[22], H[23], H[24], H[25], \

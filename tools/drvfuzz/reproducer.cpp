@@ -86,14 +86,16 @@ uint32_t ModuleSymbols::data_word(SessionRunner& runner, const std::string& symb
     return v;
 }
 
+// Slot 4 is implemented by no module: its entry is the default routine. Every other
+// entry reaches a handler, through slot_entry or an entry stub of its own.
 bool ModuleSymbols::implemented(SessionRunner& runner, uint16_t slot) const {
-    return (data_word(runner, "slot_table", slot) & 0xFFFF) == map_.at("slot_entry").segment_offset;
+    return data_word(runner, "slot_table", slot) != data_word(runner, "slot_table", 4);
 }
 
 std::string ModuleSymbols::slot_handler(SessionRunner& runner, uint16_t slot) const {
     if (!loaded_ || !implemented(runner, slot)) return "";
-    // A SlotHandler is the near handler address, then its argument word count.
-    return handler_in_adapter(code_symbol(data_word(runner, "slot_handlers", uint16_t(2 * slot))));
+    // A SlotHandler is the near handler address, its argument word count and its entry.
+    return handler_in_adapter(code_symbol(data_word(runner, "slot_handlers", uint16_t(3 * slot))));
 }
 
 std::string report(const Failure& failure, const Session& reproducer, const ModuleSymbols& symbols,

@@ -76,7 +76,10 @@ void fill_plane_span(uint16_t k, uint8_t level) {
     PatternCell cell = {0, 0};
     if (ordered) cell = ordered_pattern(span_y, level);
     else set_random_density(level);
-    if (!ordered || (cell.even | cell.odd) != 0) raster_band.inked_planes = (uint8_t)(raster_band.inked_planes | 1u << k);
+    const uint8_t bit = (uint8_t)(1u << k);
+    if (!ordered || (cell.even | cell.odd) != 0) raster_band.inked_planes = (uint8_t)(raster_band.inked_planes | bit);
+    // A plane this band has not inked holds no dot: a blank span leaves it as it is.
+    else if ((raster_band.inked_planes & bit) == 0) return;
     auto* p = plane.fs();
     uint16_t at = span_offset;
     auto put = [&](uint8_t mask) {
@@ -154,7 +157,9 @@ void clear_band_buffer() {
     if (b.first_row_written <= b.last_row_written) {
         const uint16_t from = (uint16_t)(b.first_row_written * b.row_bytes);
         const uint16_t bytes = (uint16_t)((b.last_row_written - b.first_row_written + 1) * b.row_bytes);
-        for (uint16_t k = 0; k < b.planes; ++k) far_fill(band_plane(k) + from, 0, bytes);
+        // A plane the band left un-inked is blank already.
+        for (uint16_t k = 0; k < b.planes; ++k)
+            if ((b.inked_planes >> k) & 1) far_fill(band_plane(k) + from, 0, bytes);
     }
     b.first_row_written = 0x7FFF;
     b.last_row_written = -1;

@@ -34,8 +34,9 @@ void setup_band_buffer(int16_t span_x_min, int16_t span_x_max, uint16_t plane_by
     raster_band.row_bytes = row_bytes;
     raster_band.buffer = buffer;
     raster_band.dither_method = dither_method;
-    // The first clear after an open clears the whole buffer.
+    // The first clear after an open clears the whole buffer, every plane.
     raster_band.first_row_written = 0;
     raster_band.last_row_written = (int16_t)(plane_bytes / row_bytes - 1);
+    raster_band.inked_planes = 0xFF;
     build_tone_table(low, high);
 }

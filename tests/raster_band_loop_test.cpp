@@ -2,6 +2,8 @@
 // seen through a test module whose hooks report to the channel.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "raster_test_support.h"
 
 namespace {
@@ -58,6 +60,46 @@ TEST(RasterBandLoop, EmitSeesTheBandBeforeItIsCleared) {
     f.s.end_band();
     EXPECT_EQ(f.s.channel().stream(), (Bytes{'C', 1, 'P', 0} + emit(71, 12) + emit(47, -1)));
     EXPECT_EQ(f.byte(0, 11, 0), 0) << "cleared after its output";
+}
+
+// The clear after a band reaches every plane the band inked, whether a span in
+// any colour or a picture inked it, so the next band starts blank in all four.
+TEST(RasterBandLoop, NextBandStartsBlankInEveryPlane) {
+    struct Case {
+        const char* what;
+        std::function<void(Fixture&)> draw;
+    };
+    const Case cases[] = {
+        {"black and blue spans",
+         [](Fixture& f) {
+             f.colour(0, 0, 0);
+             f.s.draw_span(0, 100, 60);
+             f.colour(0, 0, 255);
+             f.s.draw_span(40, 479, 50);
+         }},
+        {"yellow, then white over part of it and over blank rows",
+         [](Fixture& f) {
+             f.colour(255, 255, 0);
+             f.s.draw_span(0, 479, 71);
+             f.colour(255, 255, 255);
+             f.s.draw_span(8, 200, 71);
+             f.s.draw_span(0, 479, 48);
+         }},
+        {"a picture in red and cyan",
+         [](Fixture& f) { f.image(16, 70, {{255, 0, 0, 0, 255, 255, 40, 40, 40}, {0, 255, 255, 255, 0, 0, 9, 9, 9}}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        f.s.begin_band();
+        c.draw(f);
+        const host::RasterBandView drawn = f.band();
+        ASSERT_NE(drawn.bytes, Bytes(drawn.bytes.size(), 0)) << "the band holds ink";
+        f.s.end_band();
+        const host::RasterBandView next = f.band();
+        EXPECT_EQ(next.band_top, 47);
+        EXPECT_EQ(next.bytes, Bytes(next.bytes.size(), 0));
+    }
 }
 
 TEST(RasterBandLoop, CopiesRenderThePageAgain) {

@@ -35,9 +35,11 @@ void escp_emit_band() {
     const uint16_t rows = band_row_count();
     for (uint16_t strip = 0; strip < rows; strip = (uint16_t)(strip + strip_rows)) {
         for (uint16_t plane = raster_band.planes; plane-- > 0;) {
+            const int16_t extent = plane_extent(plane);
+            if (extent < 0) continue;  // a blank plane prints nothing
             const FarPtr<const uint8_t> source = band_row(plane, strip);
-            int16_t b = eight_dot ? transpose_8(source, columns_buffer, plane_extent(plane), raster_band.row_bytes)
-                                  : transpose_24(source, columns_buffer, plane_extent(plane), raster_band.row_bytes);
+            int16_t b = eight_dot ? transpose_8(source, columns_buffer, extent, raster_band.row_bytes)
+                                  : transpose_24(source, columns_buffer, extent, raster_band.row_bytes);
             if (b <= 0) continue;
             const uint16_t columns = eight_dot ? (uint16_t)b : (uint16_t)((b + 2) / 3);
             const uint16_t data = eight_dot ? columns : (uint16_t)(columns * 3);

@@ -16,7 +16,9 @@ const char LF[] = "\n";
 
 void emit_strip_planes(uint16_t first_row, uint16_t stride, FarPtr<uint8_t> columns_buffer) {
     for (uint16_t plane = raster_band.planes; plane-- > 0;) {
-        const int16_t b = transpose_8(band_row(plane, first_row), columns_buffer, plane_extent(plane), stride);
+        const int16_t extent = plane_extent(plane);
+        if (extent < 0) continue;  // a blank plane prints nothing
+        const int16_t b = transpose_8(band_row(plane, first_row), columns_buffer, extent, stride);
         if (b <= 0) continue;
         device_hooks.device_select_colour(plane);
         escp9_graphics_header((uint16_t)b);

@@ -31,8 +31,9 @@ void sixbit_emit_band() {
     const uint16_t rows = band_row_count();
     for (uint16_t strip = 0; strip < rows; strip = (uint16_t)(strip + 24)) {
         for (uint16_t plane = raster_band.planes; plane-- > 0;) {
-            const int16_t b = transpose_sixbit24(band_row(plane, strip), columns_buffer, plane_extent(plane),
-                                                 raster_band.row_bytes);
+            const int16_t extent = plane_extent(plane);
+            if (extent < 0) continue;  // a blank plane prints nothing
+            const int16_t b = transpose_sixbit24(band_row(plane, strip), columns_buffer, extent, raster_band.row_bytes);
             if (b <= 0) continue;
             const uint16_t columns = (uint16_t)((b + 3) / 4);
             device_hooks.device_select_colour(plane);

@@ -2,8 +2,8 @@
 // emulated instructions, and what that means on the PCs the modules were made
 // for. Each module runs the standard pages (a full-page mid-grey fill, a
 // photo-like picture over a quarter of the page, line art of many small objects,
-// an empty page) at resolution mode 2 on its largest paper, unless options are
-// given.
+// an empty page; on request a quick page of the small objects alone) at
+// resolution mode 2 on its largest paper, unless options are given.
 #include <cxxabi.h>
 
 #include <algorithm>
@@ -91,11 +91,12 @@ host::PageFile standard_page(const std::string& name, Geometry g, const Options&
         job.pictures.push_back(photo((w + 1) / 2, (h + 1) / 2));
         pixels = long(job.pictures[0].width) * job.pictures[0].height;
         add(host::Command::image, {int16_t(w / 4), int16_t(h - h / 4)});
-    } else if (name == "lines") {
+    } else if (name == "lines" || name == "objects") {
         add(host::Command::grey, {0});
         for (int k = 0; k <= 16; ++k) {
             add(host::Command::polyline, {0, int16_t(h * k / 16), w, int16_t(h * k / 16)});
-            add(host::Command::polyline, {int16_t(w * k / 16), 0, int16_t(w * k / 16), h});
+            // A vertical line is a span on every row: left out of the quick page.
+            if (name == "lines") add(host::Command::polyline, {int16_t(w * k / 16), 0, int16_t(w * k / 16), h});
         }
         for (int k = 0; k < 200; ++k) {
             const int16_t x = int16_t((k * 7919) % (w - 20)), y = int16_t((k * 104729) % (h - 20));
@@ -258,7 +259,7 @@ int main(int argc, char** argv) {
         }
     }
     if (modules.empty()) {
-        std::cerr << "usage: drvbench MODULE.drv... [--page fill|picture|lines|empty]... [--option N=V]...\n";
+        std::cerr << "usage: drvbench MODULE.drv... [--page fill|picture|lines|empty|objects]... [--option N=V]...\n";
         return 2;
     }
     if (pages.empty()) pages.assign(std::begin(PAGES), std::end(PAGES));

@@ -36,12 +36,13 @@ struct Case {
     uint16_t row_bytes;
     uint16_t stride;
     int16_t last_column_byte;
-    int density;  // in 256: how many source bytes hold dots
+    int density;     // in 256: how many source bytes hold dots
+    uint16_t start;  // where the strip and the columns start in their segments
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
     *os << c.geometry.name << " row_bytes " << c.row_bytes << " stride " << c.stride << " last "
-        << c.last_column_byte;
+        << c.last_column_byte << " start " << c.start;
 }
 
 class Transposer : public testing::TestWithParam<Case> {
@@ -62,6 +63,7 @@ protected:
         s.set_option(2, c.stride);
         s.set_option(3, uint16_t(c.last_column_byte));
         s.set_option(4, UNTOUCHED);
+        s.set_option(5, c.start);
         return int16_t(s.call(slot::end_band, {}));
     }
     std::vector<uint8_t> column_buffer() {
@@ -77,10 +79,14 @@ TEST_P(Transposer, RandomStripReadsBackBitByBit) {
     std::mt19937 random(c.row_bytes * 131 + c.stride + g.transposer);
     std::vector<uint8_t> strip(size_t(c.stride) * (g.rows - 1) + c.row_bytes);
     for (uint8_t& b : strip) b = int(random() % 256) < c.density ? uint8_t(random()) : 0;
-    load_strip(strip);
+    std::vector<uint8_t> placed(c.start, 0xFF);  // bytes before the strip are not read
+    placed.insert(placed.end(), strip.begin(), strip.end());
+    load_strip(placed);
 
     const int16_t count = transpose(c);
-    const std::vector<uint8_t> out = column_buffer();
+    std::vector<uint8_t> out = column_buffer();
+    for (size_t at = 0; at < c.start; ++at) ASSERT_EQ(out[at], UNTOUCHED) << "byte " << at << " before the columns";
+    out.erase(out.begin(), out.begin() + c.start);
     const size_t written = size_t(c.last_column_byte + 1) * 8 * g.bytes_per_column;
     int expected_count = 0;
     for (int x = 0; x < (c.last_column_byte + 1) * 8; ++x) {
@@ -111,6 +117,11 @@ const Case CASES[] = {
     {SEVEN, 238, 238, 237, 60},
     {SEVEN, 144, 144, 143, 256},       // every byte dotted: no zero byte skipped wrongly
     {EIGHT, 240, 240, 20, 0},          // a blank strip
+    // Strip and columns off the start of their segments, at odd offsets.
+    {EIGHT, 396, 3 * 396, 200, 60, 5},
+    {TWENTY_FOUR, 297, 297, 296, 40, 3},
+    {SIXBIT, 594, 594, 300, 50, 7},
+    {SEVEN, 238, 238, 237, 90, 1},
 };
 INSTANTIATE_TEST_SUITE_P(Geometries, Transposer, testing::ValuesIn(CASES));
 

@@ -28,6 +28,7 @@ set(RASTER_ENGINE_SOURCES
   raster/band_test_entry.S
   raster/halftone.cpp
   raster/image_rows.cpp
+  raster/diffusion_kernels.S
   raster/band_loop.cpp)
 
 # The compact band printers' shared pieces: the ordered dither tables (a module

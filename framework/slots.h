@@ -1,6 +1,7 @@
 // The slot table and the handlers behind it.
 //
-// Every implemented slot's SlotTable entry points at `slot_entry` (entry.S), which
+// Every implemented slot's SlotTable entry points at `slot_entry` (entry.S; or at a
+// stub of the handler's own that ends there, see the end of this note), which
 // switches to the module's own stack, copies the slot's argument words into
 // `slot_args` and calls `dispatch_slot`, which runs the C++ handler found in
 // `slot_handlers` by slot number. Unimplemented slots point straight at the

@@ -93,7 +93,10 @@ struct Twin {
         EXPECT_EQ(a, b) << describe(c);
         for (Reg r : {Reg::flags, Reg::esi, Reg::edi, Reg::ebp, Reg::fs, Reg::gs})
             EXPECT_EQ(fast.machine().reg(r), full.machine().reg(r)) << describe(c) << " register " << int(r);
-        EXPECT_TRUE(module_memory(fast) == module_memory(full)) << describe(c) << " left the module different";
+        const std::vector<uint8_t> f = module_memory(fast), g = module_memory(full);
+        const auto differ = std::mismatch(f.begin(), f.end(), g.begin());
+        EXPECT_TRUE(differ.first == f.end())
+            << describe(c) << " left the module different from image offset 0x" << std::hex << (differ.first - f.begin());
     }
     void at_band_edges() {
         const int16_t t = band_word(fast, offsetof(DriverInfo, band_top));

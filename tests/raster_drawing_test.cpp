@@ -432,54 +432,79 @@ TEST(RasterSpans, EveryAlignmentTakesThePatternAndKeepsTheRest) {
     }
 }
 
-// Random pictures at every alignment, in one plane and in four, against the
-// diffusion rule worked on the host: the band must hold the same bytes, and the
-// dots beside the picture what they held before.
-TEST(RasterImages, RandomPicturesFollowTheRuleInEveryPlane) {
+// Random pictures at every alignment, clipped at either page edge or not, in one
+// plane and in four, running from one band into the next, against the diffusion
+// rule worked on the host: in every band the buffer must hold the same bytes, the
+// dots beside the picture what they held before, and the error rows must carry
+// the diffusion across each band boundary.
+TEST(RasterImages, RandomPicturesFollowTheRuleInEveryPlaneAcrossBands) {
     struct Case {
         std::string name;
+        uint16_t mode;
         int planes;
-        int dot_weight;  // of resolution mode 0
+        int dot_weight;  // of that mode
     };
-    const Case cases[] = {{"escp9-wide", 1, 256}, {"escp9colour-wide", 4, 256}};
+    const Case cases[] = {{"escp9-wide", 0, 1, 256}, {"escp9-wide", 2, 1, 512},
+                          {"escp9colour-wide", 0, 4, 256}, {"escp9colour-wide", 2, 4, 1024}};
+    // Rows beside the picture hold ink in every plane: black, cyan, magenta, yellow.
+    const Pixel INKS[4] = {{0, 0, 0}, {0, 255, 255}, {255, 0, 255}, {255, 255, 0}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::mt19937 random(5);
+        SCOPED_TRACE(c.name + " mode " + std::to_string(c.mode));
+        std::mt19937 random(5 + c.mode);
         for (int trial = 0; trial < 8; ++trial) {
-            RasterModule m(c.name);
-            const int16_t top = m.info().band_top;
-            const int x = trial + int(random() % 4) * 8, width = 1 + int(random() % 60), rows = 1 + int(random() % 6);
-            m.colour(0, 0, 0);
-            for (int r = 0; r < rows; ++r) m.s.draw_span(0, 200, int16_t(top - r));
-            std::vector<uint8_t> expected = m.band().bytes;
-            const int row_bytes = m.band().row_bytes, band_rows = m.band().rows;
-            std::vector<std::vector<uint8_t>> picture(static_cast<size_t>(rows));
-            std::vector<std::vector<int>> error(size_t(c.planes), std::vector<int>(size_t(width), 0));
-            for (int r = 0; r < rows; ++r) {
-                std::vector<int> carry(size_t(c.planes), 0);
-                for (int i = 0; i < width; ++i) {
-                    const int red = int(random() % 256), green = int(random() % 256), blue = int(random() % 256);
-                    picture[size_t(r)].insert(picture[size_t(r)].end(), {uint8_t(red), uint8_t(green), uint8_t(blue)});
-                    std::vector<int> v;
-                    if (c.planes == 1) {
-                        v = {(30 * red + 59 * green + 11 * blue) / 100};
-                    } else {
-                        const int l = std::max({red, green, blue});
-                        v = {l, red + 255 - l, green + 255 - l, blue + 255 - l};
-                    }
-                    for (int k = 0; k < c.planes; ++k) {
-                        const int value = v[size_t(k)] + error[size_t(k)][size_t(i)] + carry[size_t(k)];
-                        const bool dot = value <= 128;
-                        carry[size_t(k)] = dot ? (value + c.dot_weight - 256) / 2 : (value - 255) / 2;
-                        error[size_t(k)][size_t(i)] = carry[size_t(k)];
-                        const size_t at = size_t(k) * band_rows * row_bytes + size_t(r) * row_bytes + size_t(x + i) / 8;
-                        const uint8_t bit = uint8_t(0x80 >> ((x + i) % 8));
-                        expected[at] = uint8_t(dot ? expected[at] | bit : expected[at] & ~bit);
+            RasterModule m(c.name, {{2, c.mode}});
+            const int x_max = m.info().x_max, band_rows = m.band().rows;
+            const int x = trial < 2 ? -int(random() % 12) : trial + int(random() % 16) * 8 - 8;
+            const int width = trial == 2 ? x_max + 1 - x + int(random() % 9) : 1 + int(random() % 200);
+            const int first = x < 0 ? -x : 0, last = std::min(x + width - 1, x_max);  // picture pixels drawn
+            int y = m.info().band_top - (band_rows - 1 - int(random() % std::min(band_rows, 12)));
+            int rows_left = 1 + int(random() % 40);
+            std::vector<std::vector<int>> error(size_t(c.planes), std::vector<int>(size_t(x_max + 1), 0));
+            for (int band = 0; rows_left > 0; ++band) {
+                SCOPED_TRACE("band " + std::to_string(band));
+                m.s.begin_band();
+                const int16_t top = m.info().band_top, bottom = m.info().band_bottom;
+                const int rows = std::min(rows_left, y - bottom + 1);
+                for (int r = 0; r < rows; ++r) {
+                    const Pixel& ink = INKS[(y - r) % 4];
+                    m.colour(ink[0], ink[1], ink[2]);
+                    m.s.draw_span(0, int16_t(x_max), int16_t(y - r));
+                }
+                std::vector<uint8_t> expected = m.band().bytes;
+                const int row_bytes = m.band().row_bytes;
+                std::vector<std::vector<uint8_t>> picture(static_cast<size_t>(rows));
+                for (int r = 0; r < rows; ++r) {
+                    std::vector<int> carry(size_t(c.planes), 0);
+                    for (int i = 0; i < width; ++i) {
+                        const int red = int(random() % 256), green = int(random() % 256), blue = int(random() % 256);
+                        picture[size_t(r)].insert(picture[size_t(r)].end(), {uint8_t(red), uint8_t(green), uint8_t(blue)});
+                        if (i < first || x + i > last) continue;
+                        std::vector<int> v;
+                        if (c.planes == 1) {
+                            v = {(30 * red + 59 * green + 11 * blue) / 100};
+                        } else {
+                            const int l = std::max({red, green, blue});
+                            v = {l, red + 255 - l, green + 255 - l, blue + 255 - l};
+                        }
+                        const size_t dot_x = size_t(x + i);
+                        for (int k = 0; k < c.planes; ++k) {
+                            const int value = v[size_t(k)] + error[size_t(k)][dot_x] + carry[size_t(k)];
+                            const bool dot = value <= 128;
+                            carry[size_t(k)] = dot ? (value + c.dot_weight - 256) / 2 : (value - 255) / 2;
+                            error[size_t(k)][dot_x] = carry[size_t(k)];
+                            const int band_row = top - (y - r);
+                            const size_t at = size_t(k) * band_rows * row_bytes + size_t(band_row) * row_bytes + dot_x / 8;
+                            const uint8_t bit = uint8_t(0x80 >> (dot_x % 8));
+                            expected[at] = uint8_t(dot ? expected[at] | bit : expected[at] & ~bit);
+                        }
                     }
                 }
+                m.image(int16_t(x), int16_t(y), picture, int16_t(width));
+                ASSERT_EQ(m.band().bytes, expected) << "x " << x << " width " << width << " from row " << y;
+                m.s.end_band();
+                y -= rows;
+                rows_left -= rows;
             }
-            m.image(int16_t(x), top, picture);
-            ASSERT_EQ(m.band().bytes, expected) << "x " << x << " width " << width << " rows " << rows;
         }
     }
 }

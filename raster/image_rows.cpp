@@ -15,6 +15,13 @@ constexpr LuminanceProducts make_luminance_products() {
     return t;
 }
 extern "C" constexpr LuminanceProducts LUMINANCE = make_luminance_products();
+// The kernel's shift stands for the division by 100 over every sum a pixel gives.
+constexpr bool luminance_shift_is_exact() {
+    for (uint32_t sum = 0; sum <= 100 * 255; ++sum)
+        if ((sum * 5243) >> 19 != sum / 100) return false;
+    return true;
+}
+static_assert(luminance_shift_is_exact());
 
 namespace {
 FarPtr<int16_t> error_rows;  // planes x row_dots entries, channel k at k x row_dots

@@ -2,6 +2,7 @@
 
 #include <unicorn/unicorn.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -54,6 +55,7 @@ std::string hex(uint32_t v, int digits) {
 struct BlockCounter {
     uint64_t blocks = 0;
     uint64_t budget = 0;
+    uint64_t halt = 0;
     bool over = false;
     Machine::BlockObserver observer = nullptr;
     void* observer_user = nullptr;
@@ -66,6 +68,7 @@ namespace {
 BlockCounter* counter_of(void* p) { return &static_cast<Machine::BlockCounterBox*>(p)->c; }
 void hook_block(uc_engine* uc, uint64_t address, uint32_t size, void* user) {
     BlockCounter* c = counter_of(user);
+    if (address == c->halt) return;
     if (c->observer) c->observer(c->observer_user, uint32_t(address), size);
     if (++c->blocks > c->budget) {
         c->over = true;
@@ -95,27 +98,73 @@ Machine::~Machine() {
     delete counter_;
 }
 
-void Machine::map(uint32_t base, uint32_t size, const std::string& name, bool writable) {
-    uint32_t start = base & ~(PAGE - 1);
-    uint32_t end = (base + size + PAGE - 1) & ~(PAGE - 1);
-    for (uint32_t page = start; page < end; page += PAGE) {
-        if (is_mapped(page)) continue;
-        check(uc_mem_map(uc_, page, PAGE, writable ? UC_PROT_ALL : UC_PROT_READ | UC_PROT_EXEC),
+// Unicorn looks up the region of every guest store (and of every load that
+// misses its TLB) by a search over its regions, so pages mapped in one call
+// become one region where they can: a run of pages not mapped yet is one
+// region.
+void Machine::map_pages(uint32_t base, uint32_t size, const std::string& name, bool writable) {
+    const uint32_t first = base / PAGE, end = (base + size + PAGE - 1) / PAGE;
+    if (end > pages_.size()) pages_.resize(end, PageKind::none);
+    for (uint32_t p = first; p < end;) {
+        if (pages_[p] != PageKind::none) {
+            ++p;
+            continue;
+        }
+        uint32_t q = p;
+        while (q < end && pages_[q] == PageKind::none) ++q;
+        check(uc_mem_map(uc_, p * PAGE, (q - p) * PAGE, writable ? UC_PROT_ALL : UC_PROT_READ | UC_PROT_EXEC),
               ("map " + name).c_str());
-        regions_.push_back({page, PAGE, name});
+        std::fill(pages_.begin() + p, pages_.begin() + q, PageKind::memory);
+        p = q;
     }
 }
 
+void Machine::map_code(uint32_t base, uint32_t size, const std::string& name, bool writable) {
+    map_pages(base, size, name, writable);
+}
+
+// Unicorn 2.0.1 sends every guest store through its check for stores into
+// translated code. That check is short only where Unicorn keeps no page
+// records, and it keeps them in groups of 1024 pages of its own RAM numbering,
+// which follows the order of mapping: after the code, a never-used block of
+// that size (at an address real-mode code cannot form) puts the data pages
+// mapped later in groups holding no code.
+void Machine::map(uint32_t base, uint32_t size, const std::string& name, bool writable) {
+    if (!data_apart_) {
+        constexpr uint64_t UNREACHABLE = 0x1000000000ull, GROUP_BYTES = 1024 * PAGE;
+        check(uc_mem_map(uc_, UNREACHABLE, GROUP_BYTES, UC_PROT_NONE), "map the gap after the code");
+        data_apart_ = true;
+    }
+    map_pages(base, size, name, writable);
+}
+
+// Unicorn splits a region that is unmapped in part; device memory goes as the
+// whole it was mapped as.
 void Machine::unmap(uint32_t base, uint32_t size) {
-    uint32_t start = base & ~(PAGE - 1);
-    uint32_t end = (base + size + PAGE - 1) & ~(PAGE - 1);
-    for (auto it = regions_.begin(); it != regions_.end();) {
-        if (it->base >= start && it->base < end) {
-            check(uc_mem_unmap(uc_, it->base, it->size), "unmap");
-            it = regions_.erase(it);
-        } else {
-            ++it;
+    const uint32_t first = base / PAGE;
+    const uint32_t end = std::min<uint32_t>((base + size + PAGE - 1) / PAGE, uint32_t(pages_.size()));
+    for (uint32_t p = first; p < end;) {
+        if (pages_[p] != PageKind::memory) {
+            if (pages_[p] == PageKind::device) unmap_device(p * PAGE);
+            ++p;
+            continue;
         }
+        uint32_t q = p;
+        while (q < end && pages_[q] == PageKind::memory) ++q;
+        check(uc_mem_unmap(uc_, p * PAGE, (q - p) * PAGE), "unmap");
+        std::fill(pages_.begin() + p, pages_.begin() + q, PageKind::none);
+        p = q;
+    }
+}
+
+void Machine::unmap_device(uint32_t address) {
+    for (const auto& device : devices_) {
+        DeviceMemory& d = *device;
+        if (address < d.base || address >= d.base + d.size) continue;
+        check(uc_mem_unmap(uc_, d.base, d.size), "unmap");
+        std::fill(pages_.begin() + d.base / PAGE, pages_.begin() + (d.base + d.size) / PAGE, PageKind::none);
+        d.size = 0;  // kept: Unicorn may still hold its address until the next run
+        return;
     }
 }
 
@@ -125,16 +174,28 @@ void Machine::observe_blocks(BlockObserver observer, void* user) {
 }
 
 bool Machine::is_mapped(uint32_t address) const {
-    for (const Region& r : regions_)
-        if (address >= r.base && address < r.base + r.size) return true;
-    return false;
+    const uint32_t p = address / PAGE;
+    return p < pages_.size() && pages_[p] != PageKind::none;
 }
 
+// The message is built only on failure: these run several times a slot call.
 void Machine::write(uint32_t address, const void* data, size_t size) {
-    check(uc_mem_write(uc_, address, data, size), ("write at " + hex(address, 5)).c_str());
+    if (uc_err e = uc_mem_write(uc_, address, data, size); e != UC_ERR_OK) check(e, ("write at " + hex(address, 5)).c_str());
+    drop_translations(address, size);
+}
+
+// Unicorn 2.0.1's uc_mem_write leaves the blocks translated from what it
+// overwrites, so code the host rewrote would run as it was. Unicorn drops them
+// within one region at a time: page by page.
+void Machine::drop_translations(uint32_t address, size_t size) {
+    for (uint64_t at = address, end = uint64_t(address) + size; at < end;) {
+        const uint64_t page_end = std::min<uint64_t>((at / PAGE + 1) * PAGE, end);
+        if (at / PAGE < pages_.size() && pages_[at / PAGE] == PageKind::memory) uc_ctl_remove_cache(uc_, at, page_end);
+        at = page_end;
+    }
 }
 void Machine::read(uint32_t address, void* data, size_t size) const {
-    check(uc_mem_read(uc_, address, data, size), ("read at " + hex(address, 5)).c_str());
+    if (uc_err e = uc_mem_read(uc_, address, data, size); e != UC_ERR_OK) check(e, ("read at " + hex(address, 5)).c_str());
 }
 std::vector<uint8_t> Machine::read(uint32_t address, size_t size) const {
     std::vector<uint8_t> v(size);
@@ -165,16 +226,53 @@ std::string Machine::read_string(uint32_t address, size_t max) const {
     return s;
 }
 
-uint32_t Machine::reg(Reg r) const {
-    uint32_t v = 0;
-    uc_reg_read(uc_, uc_reg_id(r), &v);
+namespace {
+uint32_t reg_width(Reg r, uint32_t v) {
     switch (r) {
         case Reg::eax: case Reg::ebx: case Reg::ecx: case Reg::edx: case Reg::esi:
         case Reg::edi: case Reg::ebp: case Reg::esp: case Reg::flags: return v;
         default: return v & 0xFFFF;
     }
 }
+}  // namespace
+
+uint32_t Machine::reg(Reg r) const {
+    uint32_t v = 0;
+    uc_reg_read(uc_, uc_reg_id(r), &v);
+    return reg_width(r, v);
+}
 void Machine::set_reg(Reg r, uint32_t value) { check(uc_reg_write(uc_, uc_reg_id(r), &value), "reg write"); }
+
+void Machine::set_regs(std::initializer_list<RegValue> values) {
+    int ids[32];
+    void* pointers[32];
+    uint32_t copies[32];
+    int n = 0;
+    for (const RegValue& v : values) {
+        if (n == 32) throw std::logic_error("set_regs: too many registers");
+        ids[n] = uc_reg_id(v.reg);
+        copies[n] = v.value;
+        pointers[n] = &copies[n];
+        ++n;
+    }
+    check(uc_reg_write_batch(uc_, ids, pointers, n), "reg write");
+}
+
+void Machine::read_regs(std::initializer_list<Reg> which, uint32_t* out) const {
+    int ids[32];
+    void* pointers[32];
+    int n = 0;
+    for (Reg r : which) {
+        if (n == 32) throw std::logic_error("read_regs: too many registers");
+        ids[n] = uc_reg_id(r);
+        out[n] = 0;
+        pointers[n] = &out[n];
+        ++n;
+    }
+    uc_reg_read_batch(uc_, ids, pointers, n);
+    n = 0;
+    for (Reg r : which) out[n] = reg_width(r, out[n]), ++n;
+}
 void Machine::set_carry(bool on) { set_reg(Reg::flags, on ? reg(Reg::flags) | 1u : reg(Reg::flags) & ~1u); }
 void Machine::set_zero_flag(bool on) {
     set_reg(Reg::flags, on ? reg(Reg::flags) | 0x40u : reg(Reg::flags) & ~0x40u);
@@ -260,7 +358,8 @@ bool Machine::hook_invalid(uc_struct*, void* self) {
 }
 
 void Machine::map_device(uint32_t base, uint32_t size, const std::string& name, DeviceRead read) {
-    devices_.push_back(std::make_unique<DeviceMemory>(DeviceMemory{this, base, name, std::move(read)}));
+    const uint32_t pages = (size + PAGE - 1) & ~(PAGE - 1);
+    devices_.push_back(std::make_unique<DeviceMemory>(DeviceMemory{this, base, pages, name, std::move(read)}));
     auto on_read = +[](uc_engine*, uint64_t offset, unsigned size, void* user) -> uint64_t {
         DeviceMemory* d = static_cast<DeviceMemory*>(user);
         try {
@@ -275,24 +374,30 @@ void Machine::map_device(uint32_t base, uint32_t size, const std::string& name, 
         d->machine->stop_with("stray memory write of " + std::to_string(size) + " bytes to " + d->name + " at " +
                               hex(d->base + uint32_t(offset), 5) + " from " + d->machine->where());
     };
-    const uint32_t pages = (size + PAGE - 1) & ~(PAGE - 1);
     check(uc_mmio_map(uc_, base, pages, on_read, devices_.back().get(), on_write, devices_.back().get()),
           ("map " + name).c_str());
-    regions_.push_back({base, pages, name});
+    if ((base + pages) / PAGE > pages_.size()) pages_.resize((base + pages) / PAGE, PageKind::none);
+    std::fill(pages_.begin() + base / PAGE, pages_.begin() + (base + pages) / PAGE, PageKind::device);
 }
 
-void Machine::run_until(uint32_t stop, uint64_t budget, const std::string& what) {
+// Unicorn drops the translated blocks around its exit address at the end of
+// every run; with the exit right after the host's call into the module, every
+// call translated that call and the exit again. So the run ends on the host's
+// HLT, and the exit Unicorn requires goes two bytes past it, where nothing
+// runs and no translated block reaches.
+void Machine::run_until_halt(uint32_t halt, uint64_t budget, const std::string& what) {
     pending_fault_.clear();
     counter_->c.blocks = 0;
     counter_->c.budget = budget;
+    counter_->c.halt = halt;
     counter_->c.over = false;
     const uint32_t start = linear(uint16_t(reg(Reg::cs)), uint16_t(reg(Reg::ip)));
-    uc_err e = uc_emu_start(uc_, start, stop, 0, 0);
+    uc_err e = uc_emu_start(uc_, start, halt + 2, 0, 0);
     std::string message = pending_fault_;
     if (message.empty() && counter_->c.over)
         message = "ran past its budget of " + std::to_string(budget) + " basic blocks, at " + where();
     if (message.empty() && e != UC_ERR_OK) message = std::string(uc_strerror(e)) + " at " + where();
-    if (message.empty() && linear(uint16_t(reg(Reg::cs)), uint16_t(reg(Reg::ip))) != stop)
+    if (message.empty() && linear(uint16_t(reg(Reg::cs)), uint16_t(reg(Reg::ip))) != halt + 1)
         message = "stopped early at " + where();
     if (!message.empty())
         throw EmulationFault(what + ": " + message + " after " + std::to_string(counter_->c.blocks) +

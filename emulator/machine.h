@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -30,8 +31,10 @@ public:
     Machine& operator=(const Machine&) = delete;
 
     // Maps [base, base + size) rounded out to whole 4 KB pages, zero-filled;
-    // pages already mapped stay as they are.
+    // pages already mapped stay as they are. Memory that holds code is mapped
+    // with map_code before any other: guest stores to the rest then cost less.
     void map(uint32_t base, uint32_t size, const std::string& name, bool writable = true);
+    void map_code(uint32_t base, uint32_t size, const std::string& name, bool writable = true);
     void unmap(uint32_t base, uint32_t size);
     bool is_mapped(uint32_t address) const;
 
@@ -47,6 +50,13 @@ public:
 
     uint32_t reg(Reg r) const;
     void set_reg(Reg r, uint32_t value);
+    // Several registers in one pass through Unicorn, in the order given.
+    struct RegValue {
+        Reg reg;
+        uint32_t value;
+    };
+    void set_regs(std::initializer_list<RegValue> values);
+    void read_regs(std::initializer_list<Reg> which, uint32_t* out) const;
     bool carry() const { return reg(Reg::flags) & 1; }
     void set_carry(bool on);
     void set_zero_flag(bool on);
@@ -65,11 +75,13 @@ public:
     using DeviceRead = std::function<uint32_t(uint32_t address, unsigned size)>;
     void map_device(uint32_t base, uint32_t size, const std::string& name, DeviceRead read);
 
-    // Runs from CS:IP until the processor reaches `stop` (a linear address) or
-    // `budget` instructions have run. Throws EmulationFault, naming `what`, on a
-    // stray access, an undefined instruction, an unknown interrupt or port, or
-    // a run over budget.
-    void run_until(uint32_t stop, uint64_t budget, const std::string& what);
+    // Runs from CS:IP until the processor halts on the HLT at `halt` (a linear
+    // address) or `budget` basic blocks have run. Throws EmulationFault, naming
+    // `what`, on a stray access, an undefined instruction, an unknown interrupt
+    // or port, a halt anywhere else, or a run over budget. The block of that
+    // HLT is neither counted nor shown to the block observer. The two bytes
+    // after the HLT must be mapped and never run.
+    void run_until_halt(uint32_t halt, uint64_t budget, const std::string& what);
 
     // Called at every basic block the processor enters, with its linear address
     // and size in bytes (benchmarks count instructions with it); nullptr for none.
@@ -82,10 +94,6 @@ public:
     struct BlockCounterBox;
 
 private:
-    struct Region {
-        uint32_t base, size;
-        std::string name;
-    };
     static void hook_interrupt(uc_struct* uc, uint32_t number, void* self);
     static bool hook_unmapped(uc_struct* uc, int type, uint64_t address, int size, int64_t value, void* self);
     static bool hook_protected(uc_struct* uc, int type, uint64_t address, int size, int64_t value, void* self);
@@ -94,7 +102,7 @@ private:
     static bool hook_invalid(uc_struct* uc, void* self);
     struct DeviceMemory {
         Machine* machine;
-        uint32_t base;
+        uint32_t base, size;
         std::string name;
         DeviceRead read;
     };
@@ -103,7 +111,12 @@ private:
     std::string where() const;
 
     uc_struct* uc_ = nullptr;
-    std::vector<Region> regions_;
+    enum class PageKind : uint8_t { none, memory, device };
+    std::vector<PageKind> pages_;  // by 4 KB page of the address space
+    void unmap_device(uint32_t address);
+    void map_pages(uint32_t base, uint32_t size, const std::string& name, bool writable);
+    void drop_translations(uint32_t address, size_t size);
+    bool data_apart_ = false;
     std::map<uint8_t, InterruptHandler> interrupts_;
     std::map<uint16_t, PortIn> port_in_;
     std::map<uint16_t, PortOut> port_out_;

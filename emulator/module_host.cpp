@@ -28,8 +28,10 @@ ModuleHost::ModuleHost(const MzImage& image, uint16_t paragraph) : image_(image)
         throw std::runtime_error("module does not fit at paragraph " + hex4(paragraph_));
 
     // The host's own memory: its call trampoline (read-only to the module) and
-    // the page of its stack that holds the argument words.
-    machine_.map(linear(HOST_SEGMENT, 0), HOST_HEAP_START, "host code", false);
+    // the page of its stack that holds the argument words. The module's code
+    // and the host's are mapped first.
+    machine_.map_code(linear(HOST_SEGMENT, 0), HOST_HEAP_START, "host code", false);
+    machine_.map_code(base, std::min(bytes, image_.code_bytes()), "module");
     machine_.map(linear(HOST_STACK_SEGMENT, HOST_STACK_TOP) - 1, 1, "host stack");
     machine_.map(base, bytes, "module");
 
@@ -87,43 +89,48 @@ HostBuffer ModuleHost::put_string(const std::string& text) {
 uint16_t ModuleHost::call(uint16_t number, const std::vector<uint16_t>& words) {
     unmap_freed_buffers();
     const std::string what = "slot " + std::to_string(number);
-    uint16_t sp = HOST_STACK_TOP;
-    for (size_t i = words.size(); i-- > 0;) {
-        sp -= 2;
-        machine_.write16(linear(HOST_STACK_SEGMENT, sp), words[i]);
+    // The argument words, first argument lowest, in one write.
+    const uint16_t sp = uint16_t(HOST_STACK_TOP - 2 * words.size());
+    argument_bytes_.clear();
+    for (uint16_t w : words) {
+        argument_bytes_.push_back(uint8_t(w));
+        argument_bytes_.push_back(uint8_t(w >> 8));
     }
     Machine& m = machine_;
-    m.set_reg(Reg::ss, HOST_STACK_SEGMENT);
-    m.set_reg(Reg::esp, sp);
-    m.set_reg(Reg::ebp, HOST_BP);
-    m.set_reg(Reg::esi, HOST_SI);
-    m.set_reg(Reg::edi, HOST_DI);
-    m.set_reg(Reg::ds, HOST_DS);
-    m.set_reg(Reg::es, HOST_DS);
-    m.set_reg(Reg::ebx, 4u * number);
-    m.set_reg(Reg::eax, 0xDEAD);
-    m.set_reg(Reg::flags, 0x0002 | (entry_df_ ? 0x0400 : 0));  // set by default: the module must clear it
-    m.set_reg(Reg::cs, HOST_SEGMENT);
-    m.set_reg(Reg::ip, TRAMPOLINE);
+    if (!words.empty()) m.write(linear(HOST_STACK_SEGMENT, sp), argument_bytes_.data(), argument_bytes_.size());
+    m.set_regs({{Reg::ss, HOST_STACK_SEGMENT},
+                {Reg::esp, sp},
+                {Reg::ebp, HOST_BP},
+                {Reg::esi, HOST_SI},
+                {Reg::edi, HOST_DI},
+                {Reg::ds, HOST_DS},
+                {Reg::es, HOST_DS},
+                {Reg::ebx, 4u * number},
+                {Reg::eax, 0xDEAD},
+                {Reg::flags, 0x0002u | (entry_df_ ? 0x0400u : 0u)},  // set by default: the module must clear it
+                {Reg::cs, HOST_SEGMENT},
+                {Reg::ip, TRAMPOLINE}});
 
     entry_sp_ = uint16_t(sp - 4);
     if (call_observer_) call_observer_(call_observer_user_, number, false);
-    m.run_until(linear(HOST_SEGMENT, TRAMPOLINE + 5), budget_, what);
+    m.run_until_halt(linear(HOST_SEGMENT, TRAMPOLINE + 5), budget_, what);
     if (call_observer_) call_observer_(call_observer_user_, number, true);
 
+    uint32_t after[8];
+    m.read_regs({Reg::ds, Reg::bp, Reg::si, Reg::di, Reg::ss, Reg::sp, Reg::flags, Reg::ax}, after);
     std::string broken;
     auto expect = [&](const char* name, uint32_t got, uint32_t want) {
         if (got != want) broken += std::string(" ") + name + "=" + hex4(got) + " (expected " + hex4(want) + ")";
     };
-    expect("DS", m.reg(Reg::ds), data_segment());
-    expect("BP", m.reg(Reg::bp), HOST_BP);
-    expect("SI", m.reg(Reg::si), HOST_SI);
-    expect("DI", m.reg(Reg::di), HOST_DI);
-    expect("SS", m.reg(Reg::ss), HOST_STACK_SEGMENT);
-    expect("SP", m.reg(Reg::sp), sp);
-    if (!entry_df_) expect("DF", (m.reg(Reg::flags) >> 10) & 1, 0);
+    expect("DS", after[0], data_segment());
+    expect("BP", after[1], HOST_BP);
+    expect("SI", after[2], HOST_SI);
+    expect("DI", after[3], HOST_DI);
+    expect("SS", after[4], HOST_STACK_SEGMENT);
+    expect("SP", after[5], sp);
+    if (!entry_df_) expect("DF", (after[6] >> 10) & 1, 0);
     if (!broken.empty()) throw EmulationFault(what + " broke the calling convention:" + broken);
-    return uint16_t(m.reg(Reg::ax));
+    return uint16_t(after[7]);
 }
 
 }  // namespace emu

@@ -90,6 +90,7 @@ private:
     CallObserver call_observer_ = nullptr;
     void* call_observer_user_ = nullptr;
     bool entry_df_ = true;
+    std::vector<uint8_t> argument_bytes_;  // kept, so a call allocates nothing
 };
 
 }  // namespace emu

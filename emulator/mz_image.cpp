@@ -33,6 +33,13 @@ MzImage MzImage::parse(const std::vector<uint8_t>& file) {
     return m;
 }
 
+uint32_t MzImage::code_bytes() const {
+    uint32_t first = data_paragraph();
+    for (const MzRelocation& r : relocations)
+        if (const uint16_t paragraph = word_at(r.image_offset()); paragraph != 0 && paragraph < first) first = paragraph;
+    return first * 16u;
+}
+
 MzImage MzImage::load(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot open " + path);

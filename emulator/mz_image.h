@@ -30,6 +30,9 @@ struct MzImage {
     // The data paragraph (relative to the image) that the entry stub loads into DS.
     uint16_t data_paragraph() const { return word_at(5); }
     uint16_t slot_table_offset() const { return word_at(11); }
+    // The code at the start of the image: up to the first other segment that
+    // the image refers to (the code segment itself is paragraph 0).
+    uint32_t code_bytes() const;
     // The far entry of a slot as the image holds it at load time (offset, then the
     // code paragraph relative to the image).
     uint32_t slot_entry(int slot) const {

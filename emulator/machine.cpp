@@ -383,16 +383,16 @@ void Machine::map_device(uint32_t base, uint32_t size, const std::string& name, 
 // Unicorn drops the translated blocks around its exit address at the end of
 // every run; with the exit right after the host's call into the module, every
 // call translated that call and the exit again. So the run ends on the host's
-// HLT, and the exit Unicorn requires goes two bytes past it, where nothing
-// runs and no translated block reaches.
-void Machine::run_until_halt(uint32_t halt, uint64_t budget, const std::string& what) {
+// HLT, and the exit Unicorn requires goes where no code is, which also keeps
+// the dropping short.
+void Machine::run_until_halt(uint32_t halt, uint32_t idle, uint64_t budget, const std::string& what) {
     pending_fault_.clear();
     counter_->c.blocks = 0;
     counter_->c.budget = budget;
     counter_->c.halt = halt;
     counter_->c.over = false;
     const uint32_t start = linear(uint16_t(reg(Reg::cs)), uint16_t(reg(Reg::ip)));
-    uc_err e = uc_emu_start(uc_, start, halt + 2, 0, 0);
+    uc_err e = uc_emu_start(uc_, start, idle + 1, 0, 0);
     std::string message = pending_fault_;
     if (message.empty() && counter_->c.over)
         message = "ran past its budget of " + std::to_string(budget) + " basic blocks, at " + where();

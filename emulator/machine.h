@@ -79,9 +79,9 @@ public:
     // address) or `budget` basic blocks have run. Throws EmulationFault, naming
     // `what`, on a stray access, an undefined instruction, an unknown interrupt
     // or port, a halt anywhere else, or a run over budget. The block of that
-    // HLT is neither counted nor shown to the block observer. The two bytes
-    // after the HLT must be mapped and never run.
-    void run_until_halt(uint32_t halt, uint64_t budget, const std::string& what);
+    // HLT is neither counted nor shown to the block observer. `idle` is mapped
+    // memory, apart from any code, where the processor never goes.
+    void run_until_halt(uint32_t halt, uint32_t idle, uint64_t budget, const std::string& what);
 
     // Called at every basic block the processor enters, with its linear address
     // and size in bytes (benchmarks count instructions with it); nullptr for none.

@@ -113,7 +113,9 @@ uint16_t ModuleHost::call(uint16_t number, const std::vector<uint16_t>& words) {
 
     entry_sp_ = uint16_t(sp - 4);
     if (call_observer_) call_observer_(call_observer_user_, number, false);
-    m.run_until_halt(linear(HOST_SEGMENT, TRAMPOLINE + 5), budget_, what);
+    // Above the host's stack top, on the page it maps for the arguments.
+    const uint32_t idle = linear(HOST_STACK_SEGMENT, HOST_STACK_TOP) + 0x80;
+    m.run_until_halt(linear(HOST_SEGMENT, TRAMPOLINE + 5), idle, budget_, what);
     if (call_observer_) call_observer_(call_observer_user_, number, true);
 
     uint32_t after[8];

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the emulated PC and the tests need.
 set -euo pipefail
-packages=(clang binutils g++ cmake ninja-build libunicorn-dev libcapstone-dev libgtest-dev ghostscript hp2xx libpng-dev dosbox)
+packages=(clang binutils g++ cmake ninja-build libunicorn-dev libmimalloc-dev libcapstone-dev libgtest-dev ghostscript hp2xx libpng-dev dosbox)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

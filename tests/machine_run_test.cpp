@@ -15,6 +15,7 @@ using emu::Reg;
 
 constexpr uint16_t CODE_SEGMENT = 0x0100;  // linear 0x1000
 constexpr uint32_t CODE = 0x1000;
+constexpr uint32_t IDLE = 0x3000;
 
 // mov cx,N / dec cx / jnz back to the dec / hlt
 std::vector<uint8_t> count_down(uint8_t n) { return {0xB9, n, 0x00, 0x49, 0x75, 0xFD, 0xF4}; }
@@ -26,7 +27,8 @@ struct Rig {
     Machine m;
     Blocks blocks;
     Rig(const std::vector<uint8_t>& code) {
-        m.map(CODE, 0x1000, "code");
+        m.map_code(CODE, 0x1000, "code");
+        m.map(IDLE, 1, "idle");
         m.write(CODE, code.data(), code.size());
         m.observe_blocks(
             +[](void* self, uint32_t address, uint32_t size) { static_cast<Blocks*>(self)->push_back({address, size}); },
@@ -35,7 +37,7 @@ struct Rig {
     void run(uint32_t halt, uint64_t budget = 1000) {
         blocks.clear();
         m.set_regs({{Reg::cs, CODE_SEGMENT}, {Reg::ip, 0}});
-        m.run_until_halt(halt, budget, "test");
+        m.run_until_halt(halt, IDLE, budget, "test");
     }
     std::string fault(uint32_t halt, uint64_t budget = 1000) {
         try {

@@ -184,12 +184,17 @@ double seconds_since(std::chrono::steady_clock::time_point t) {
 }
 
 // Wall time of one cheap slot call (an option number the modules ignore).
+// The fastest of several batches, so that other work on the machine counts least.
 double microseconds_per_call(const std::string& path) {
     emu::DriverSession s(path);
-    constexpr int CALLS = 5000;
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < CALLS; ++i) s.set_option(0, 0);
-    return seconds_since(start) * 1e6 / CALLS;
+    constexpr int BATCHES = 10, CALLS = 1000;
+    double best = 1e30;
+    for (int b = 0; b < BATCHES; ++b) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < CALLS; ++i) s.set_option(0, 0);
+        best = std::min(best, seconds_since(start) * 1e6 / CALLS);
+    }
+    return best;
 }
 
 void bench_page(const std::string& path, const std::string& page_name, const Options& options) {
@@ -206,11 +211,17 @@ void bench_page(const std::string& path, const std::string& page_name, const Opt
     host::JobResult r = host::JobRunner(counted).run(job);
     const uint64_t n = counter.instructions();
 
-    // Timed run, without the counter's own cost.
-    emu::DriverSession timed(path);
-    const auto start = std::chrono::steady_clock::now();
-    host::JobRunner(timed).run(job);
-    const double wall = seconds_since(start);
+    // Timed runs, without the counter's own cost: the fastest of three, or of
+    // fewer when the runs are long.
+    double wall = 1e30, spent = 0;
+    for (int run = 0; run < 3 && spent < 10; ++run) {
+        emu::DriverSession timed(path);
+        const auto start = std::chrono::steady_clock::now();
+        host::JobRunner(timed).run(job);
+        const double t = seconds_since(start);
+        wall = std::min(wall, t);
+        spent += t;
+    }
 
     uint64_t calls = 0, image_instructions = 0, cheapest_draw = UINT64_MAX;
     for (const auto& [s, c] : meter.by_slot) {

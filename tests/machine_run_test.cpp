@@ -90,4 +90,20 @@ TEST(MachineRun, FaultsNameWhereTheRunEnded) {
     }
 }
 
+TEST(MachineRun, UnmappingPartOfAMappingKeepsTheRest) {
+    // mov al,[0000] / mov al,[1000] / hlt, with DS on three pages mapped at once
+    Rig r({0xA0, 0x00, 0x00, 0xA0, 0x00, 0x10, 0xF4});
+    constexpr uint32_t DATA = 0x20000;
+    r.m.map(DATA, 0x3000, "data");
+    r.m.write8(DATA, 0x5A);
+    r.m.unmap(DATA + 0x1000, 0x2000);
+    EXPECT_TRUE(r.m.is_mapped(DATA));
+    EXPECT_FALSE(r.m.is_mapped(DATA + 0x1000));
+    EXPECT_FALSE(r.m.is_mapped(DATA + 0x2FFF));
+    r.m.set_reg(Reg::ds, DATA / 16);
+    EXPECT_EQ(r.fault(CODE + 6).rfind("test: stray memory read of 1 bytes at 21000 from ", 0), 0u)
+        << r.fault(CODE + 6);
+    EXPECT_EQ(r.m.reg(Reg::ax) & 0xFF, 0x5Au);
+}
+
 }  // namespace

@@ -26,3 +26,11 @@ uint32_t ticks_since(uint32_t start) {
     const uint32_t now = read_bios_ticks();
     return now >= start ? now - start : now + TICKS_PER_DAY - start;
 }
+
+bool wait_port_bits(uint16_t port, uint8_t bits, uint32_t timeout) {
+    if ((port_in(port) & bits) == bits) return true;
+    const uint32_t start = read_bios_ticks();
+    while ((port_in(port) & bits) != bits)
+        if (ticks_since(start) > timeout) return false;
+    return true;
+}

@@ -28,11 +28,7 @@ int16_t error_of(uint8_t s) {
 // Waits until the recorder is ready; last_status is the last status read.
 int16_t ready_wait(bool test_error, uint32_t timeout, uint8_t& last_status) {
     if (!(status() & STATUS_SLCT)) return LPT_NOT_READY;
-    if ((status() & STATUS_READY) != STATUS_READY) {
-        const uint32_t start = read_bios_ticks();
-        while ((status() & STATUS_READY) != STATUS_READY)
-            if (ticks_since(start) > timeout) return LPT_NOT_READY;
-    }
+    if (!wait_port_bits((uint16_t)(lpt_base + 1), STATUS_READY, timeout)) return LPT_NOT_READY;
     if (!test_error) return 0;
     last_status = status();
     return error_of(last_status);

@@ -25,13 +25,7 @@ void set_bits(uint16_t port, uint8_t bits) { port_out(port, (uint8_t)(port_in(po
 void clear_bits(uint16_t port, uint8_t bits) { port_out(port, (uint8_t)(port_in(port) & ~bits)); }
 
 // A writer's wait for the port to take the next byte, bounded.
-bool wait_free(uint16_t port, uint8_t bit) {
-    if (port_in(port) & bit) return true;
-    const uint32_t start = read_bios_ticks();
-    while (!(port_in(port) & bit))
-        if (ticks_since(start) > FR_WRITER_TIMEOUT_TICKS) return false;
-    return true;
-}
+bool wait_free(uint16_t port, uint8_t bit) { return wait_port_bits(port, bit, FR_WRITER_TIMEOUT_TICKS); }
 
 int16_t parallel_wait_ready(uint16_t base) {
     const uint16_t status = (uint16_t)(base + 1), control = (uint16_t)(base + 2);

@@ -12,6 +12,7 @@ int16_t raster_width;
 namespace {
 DriverInfo* info;
 FarPtr<const uint8_t> colour_refs[3];
+bool setup_pending = true;
 int16_t image_last;     // clipped image width minus 1
 uint16_t image_offset;  // where the next image row that falls into the band goes
 
@@ -41,6 +42,9 @@ void raster_publish(DriverInfo& d, FarPtr<FarAddress> out) {
     d.work_area_size = 1;
     d.work_area = FarPtr<uint8_t>::near(raster_state).address();
     out.set(FarPtr<DriverInfo>::near(&d).address());
+    colour_pass = 0;
+    setup_pending = true;
+    clear_band_buffer();
 }
 
 void raster_open(DriverInfo& d, int16_t width, int16_t height) {
@@ -56,13 +60,34 @@ void raster_open(DriverInfo& d, int16_t width, int16_t height) {
 }
 
 void raster_set_height(int16_t height) { field(RASTER_LAYOUT.height) = height; }
-bool raster_next_band(DriverInfo& d, uint16_t band_lines) {
-    const bool moved = d.band_bottom != 0;
-    d.band_top = moved ? (int16_t)(d.band_top - band_lines) : d.y_max;
-    d.band_bottom = moved ? (int16_t)(d.band_bottom - band_lines) : (int16_t)(d.y_max - band_lines + 1);
+void raster_band_at_top(DriverInfo& d, uint16_t band_lines) {
+    d.band_top = d.y_max;
+    d.band_bottom = (int16_t)(d.y_max - band_lines + 1);
     if (d.band_bottom < 0) d.band_bottom = 0;
-    if (!moved) field(RASTER_LAYOUT.first_area) = 1;
-    return moved;
+}
+
+bool raster_setup_due() {
+    if (colour_pass == 0 && setup_pending) {
+        setup_pending = false;
+        return true;
+    }
+    if (colour_pass > 0) setup_pending = true;
+    return false;
+}
+
+BandEnd raster_end_band(DriverInfo& d, uint16_t band_lines) {
+    if (d.band_bottom != 0) {
+        d.band_top = (int16_t)(d.band_top - band_lines);
+        d.band_bottom = (int16_t)(d.band_bottom - band_lines);
+        if (d.band_bottom < 0) d.band_bottom = 0;
+        return BandEnd::next_band;
+    }
+    raster_band_at_top(d, band_lines);
+    field(RASTER_LAYOUT.first_area) = 1;
+    if (++colour_pass <= 2) return BandEnd::next_pass;
+    colour_pass = 0;
+    if (d.copies != 0) --d.copies;
+    return BandEnd::exposure_done;
 }
 void clear_band_buffer() { far_fill(FarPtr<uint8_t>::near(band_buffer), 0, BAND_BUFFER_BYTES); }
 

@@ -25,15 +25,23 @@ extern uint16_t colour_pass;                      // 0 red, 1 green, 2 blue
 extern int16_t raster_width;                      // dots a row, bytes a band row
 
 // The open's first step: no palette, RasterState as the work area, and the
-// far address of info through out.
+// far address of info through out; the job starts at the red pass with an empty
+// band and the page setup due.
 void raster_publish(DriverInfo& info, FarPtr<FarAddress> out);
 // Open: the colour references, the clip window 0, 0, width, height, stride,
 // height and first_area; band_top and band_bottom are read from info.
 void raster_open(DriverInfo& info, int16_t width, int16_t height);
-// After a band was sent: moves the band band_lines rows down and returns true,
-// or, when the band reached the page bottom, puts it back at the top of the
-// page for the next pass (first_area 1) and returns false.
-bool raster_next_band(DriverInfo& info, uint16_t band_lines);
+// The band's band_lines rows at the top of the page.
+void raster_band_at_top(DriverInfo& info, uint16_t band_lines);
+// At begin_band: true once an exposure, at the first band of its red pass: the
+// page setup goes before that band.
+bool raster_setup_due();
+enum class BandEnd : uint8_t { next_band, next_pass, exposure_done };
+// After a band was sent: the band moves band_lines rows down (next_band), or,
+// when it reached the page bottom, goes back to the top of the page (first_area
+// 1) for the next colour pass; after the blue pass the exposure is done: the
+// red pass comes next and one copy is taken (copies 0 exposes once).
+BandEnd raster_end_band(DriverInfo& info, uint16_t band_lines);
 void clear_band_buffer();
 // The host's first_area flag and the page height as the record holds them.
 void raster_set_height(int16_t height);

@@ -10,7 +10,6 @@ uint16_t lpt_number;
 uint16_t band_lines;
 int16_t status;
 uint16_t line_number;  // rows sent in this pass: the LE row number of the next row
-uint16_t setup_pending = 1;
 uint8_t notice_state;  // 0 none, 1 raised by the recorder, 2 reported by begin_band
 uint16_t first_open = 1;
 uint8_t packed_row[PACKED_ROW_BYTES];
@@ -106,11 +105,8 @@ uint16_t dpalette_open(FarPtr<FarAddress> out, uint16_t, uint16_t) {
     DriverInfo& d = info();
     raster_publish(d, out);
     line_number = 0;
-    colour_pass = 0;
-    setup_pending = 1;
     notice_state = 0;  // a notice of an abandoned job must not start this one
     raster_open(d, d.x_max, d.y_max);
-    clear_band_buffer();
     // Without a width (no option 1) or a port nothing may reach the recorder.
     if (d.x_max <= 0 || band_lines == 0 || select_lpt_port(lpt_number) != 0) {
         lpt_base = 0;
@@ -122,9 +118,7 @@ uint16_t dpalette_open(FarPtr<FarAddress> out, uint16_t, uint16_t) {
     d.x_max = width;
     d.y_max = y_max;
     raster_open(d, width, y_max);
-    d.band_top = y_max;
-    d.band_bottom = (int16_t)(y_max - band_lines + 1);
-    if (d.band_bottom < 0) d.band_bottom = 0;
+    raster_band_at_top(d, band_lines);
     const char* film = send_if_query((uint8_t)film_number);
     if (!film || film[2] != '*') return (uint16_t)(status = 1);
     status = 0;
@@ -136,12 +130,9 @@ uint16_t dpalette_begin_band() {
         notice_state = 2;
         return FILM_NOTICE_RESULT;
     }
-    if (colour_pass == 0 && setup_pending == 1) {
+    if (raster_setup_due()) {
         clear_band_buffer();
         dpalette_page_setup();
-        setup_pending = 0;
-    } else if (colour_pass > 0) {
-        setup_pending = 1;
     }
     return status != 0 ? 1 : 0;
 }
@@ -154,14 +145,11 @@ uint16_t dpalette_end_band() {
         return d.copies != 0 ? 1 : 0;
     }
     if (!dpalette_send_band()) return (uint16_t)status;
-    if (raster_next_band(d, band_lines)) return 1;
-    // The band that reached the page bottom ended the pass.
-    line_number = 0;
-    if (++colour_pass <= 2) return 1;
+    const BandEnd end = raster_end_band(d, band_lines);
+    if (end != BandEnd::next_band) line_number = 0;
+    if (end != BandEnd::exposure_done) return 1;
     send_te_command();
-    if (d.copies != 0) --d.copies;  // copies 0 exposes once
     query_exposure_status();
-    colour_pass = 0;
     return d.copies != 0 || notice_state != 0 ? 1 : 0;
 }
 

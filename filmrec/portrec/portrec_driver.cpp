@@ -19,7 +19,6 @@ FilmrecDeviceRecord device;
 
 int16_t status;
 uint16_t lines_sent;  // rows sent in this pass; 0: the next band is the pass's first
-uint16_t setup_pending = 1;
 uint16_t band_lines;
 
 enum : uint8_t {
@@ -107,9 +106,6 @@ uint16_t filmrec_open(FarPtr<FarAddress> out, uint16_t, uint16_t) {
     DriverInfo& d = info();
     raster_publish(d, out);
     lines_sent = 0;
-    colour_pass = 0;
-    setup_pending = 1;
-    clear_band_buffer();
     // Without a port or a width (options 0 and 1) nothing may reach a port.
     if (device.port_base == 0 || device.width <= 0) return (uint16_t)(status = 1);
     set_handshake_increment(FR_PROBE_ALLOWANCE_SECONDS);
@@ -122,19 +118,13 @@ uint16_t filmrec_open(FarPtr<FarAddress> out, uint16_t, uint16_t) {
     d.x_max = device.width;
     d.y_max = y_max;
     raster_open(d, device.width, y_max);
-    d.band_top = y_max;
-    d.band_bottom = (int16_t)(y_max - band_lines + 1);
+    raster_band_at_top(d, band_lines);
     status = 0;
     return 0;
 }
 
 uint16_t filmrec_begin_band() {
-    if (colour_pass == 0 && setup_pending == 1) {
-        filmrec_page_setup();
-        setup_pending = 0;
-    } else if (colour_pass > 0) {
-        setup_pending = 1;
-    }
+    if (raster_setup_due()) filmrec_page_setup();
     return status != 0 ? 1 : 0;
 }
 
@@ -142,14 +132,11 @@ uint16_t filmrec_end_band() {
     DriverInfo& d = info();
     if (!filmrec_send_band()) return (uint16_t)status;
     clear_band_buffer();
-    if (raster_next_band(d, band_lines)) return 1;
-    // The band that reached the page bottom ended the pass.
-    lines_sent = 0;
-    if (++colour_pass <= 2) return 1;
+    const BandEnd end = raster_end_band(d, band_lines);
+    if (end != BandEnd::next_band) lines_sent = 0;
+    if (end != BandEnd::exposure_done) return 1;
     send_opcode(OP_EXPOSURE_END, device.port_base);
     if (send_reset_sequence(device.port_base) < 0) status = 1;
-    if (d.copies != 0) --d.copies;  // copies 0 exposes once
-    colour_pass = 0;
     return d.copies != 0 ? 1 : 0;
 }
 

@@ -56,18 +56,6 @@ void colour_to_levels() {
     c.levels[3] = TONE_TABLE[255 - (l - b)];
 }
 
-void store_words(uint16_t segment, uint16_t offset, uint16_t words, uint16_t value) {
-    uint32_t di = offset, cx = words;
-    asm volatile(
-        "pushw %%es\n\t"
-        "movw %[to], %%es\n\t"
-        "rep stosw\n\t"
-        "popw %%es"
-        : "+D"(di), "+c"(cx)
-        : [to] "r"(segment), "a"(value)
-        : "memory");
-}
-
 // Writes the current span into one plane: a whole byte takes the pattern byte,
 // the end bytes only in their masks.
 void fill_plane_span(uint16_t k, uint8_t level) {
@@ -99,8 +87,7 @@ void fill_plane_span(uint16_t k, uint8_t level) {
             put(0xFF);
             --count;
         }
-        store_words(plane.segment, (uint16_t)(plane.offset + at), (uint16_t)(count >> 1),
-                    (uint16_t)(cell.even | cell.odd << 8));
+        far_fill_words(plane + at, (uint16_t)(cell.even | cell.odd << 8), (uint16_t)(count >> 1));
         at = (uint16_t)(at + (count & ~1u));
         if (count & 1) put(0xFF);
     } else {

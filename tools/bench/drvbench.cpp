@@ -17,6 +17,7 @@
 
 #include "emulator/driver_session.h"
 #include "emulator/module_map.h"
+#include "host/band_image.h"
 #include "host/job_runner.h"
 #include "tools/bench/instruction_counter.h"
 
@@ -148,19 +149,19 @@ std::string function_name(const std::string& symbol) {
 
 // The costliest functions by the module's map: each block is charged to the
 // nearest code symbol at or below it.
-std::string costliest(const std::string& path, const emu::DriverSession& s,
+std::string costliest(const std::string& path, emu::DriverSession& s,
                       const std::vector<std::pair<uint32_t, uint64_t>>& blocks, uint64_t total) {
     const std::filesystem::path p(path);
     std::map<uint32_t, std::string> code;
-    for (const auto& candidate : {p.parent_path() / (p.stem().string() + ".map"),
-                                  p.parent_path().parent_path() / "module-objects" / (p.stem().string() + ".map")}) {
+    for (const std::string& candidate :
+         {(p.parent_path() / (p.stem().string() + ".map")).string(), host::default_map_path(path)}) {
         if (!std::filesystem::exists(candidate)) continue;
-        for (const auto& [name, e] : ModuleMap::load_file(candidate.string()).symbols)
+        for (const auto& [name, e] : ModuleMap::load_file(candidate).symbols)
             if (e.section == ".text") code[e.image_offset] = name;
         break;
     }
     if (code.empty() || total == 0) return "(no map)";
-    const uint32_t base = uint32_t(const_cast<emu::DriverSession&>(s).host().load_paragraph()) * 16u;
+    const uint32_t base = uint32_t(s.host().load_paragraph()) * 16u;
     std::map<std::string, uint64_t> by_function;
     for (const auto& [address, n] : blocks) {
         auto it = address >= base ? code.upper_bound(address - base) : code.begin();

@@ -29,6 +29,12 @@ inline void next_image_row(ImageRowState& s, uint16_t row_stride) {
     ++s.row;
 }
 
+// A list of at least one point (x, y words) that lies in its segment: the host
+// cannot have passed any other, so nothing of another is read.
+inline bool point_list_usable(int32_t count, FarPtr<const int16_t> points) {
+    return count >= 1 && (uint32_t)points.offset + 4 * (uint32_t)count <= 0x10000;
+}
+
 uint16_t spool_status_check(uint16_t status_word);
 // Stores text into the directory buffer (size bytes) when id is -1; a text that
 // would leave no room for the 13 bytes DOS appends keeps the previous directory.

@@ -38,12 +38,6 @@ extern ClipWindow pcl5_clip;  // all 0 until the host sets it; no open resets it
 inline const Pcl5Paper& pcl5_paper() { return PCL5_PAGES[pcl5_settings.paper]; }
 inline uint16_t pcl5_dpi() { return (uint16_t)(300 / pcl5_settings.divisor); }
 
-// A list of at least one point that can lie in its segment: the host cannot
-// have passed any other, so nothing of another is read.
-inline bool point_list_usable(int16_t count, FarPtr<const int16_t> points) {
-    return count >= 1 && (uint32_t)points.offset + 4 * (uint32_t)count <= 0x10000;
-}
-
 void pcl5_set_option(uint16_t number, uint16_t value);
 void pcl5_set_clip(int16_t x_min, int16_t y_min, int16_t x_max, int16_t y_max);
 uint16_t pcl5_open(FarPtr<FarAddress> out, uint16_t open_code, uint16_t write_code);

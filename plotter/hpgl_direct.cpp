@@ -22,11 +22,9 @@ void plot(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     plot_segment(work_record);
 }
 
-// A list of no points plots nothing (a closed one would read before the list),
-// nor does a count whose points could not lie in the list's segment: the
-// host cannot have passed them, so none is read.
+// A list of no points plots nothing (a closed one would read before the list).
 void plot_point_list(uint16_t n, FarPtr<const int16_t> points, uint16_t closed) {
-    if (n == 0 || (uint32_t)points.offset + 4 * (uint32_t)n > 0x10000) return;
+    if (!point_list_usable(n, points)) return;
     for (uint16_t i = 0; i + 1 < n; ++i)
         plot(points.get(2 * i), points.get(2 * i + 1), points.get(2 * i + 2), points.get(2 * i + 3));
     if (closed == 1) plot(points.get(2 * (n - 1)), points.get(2 * (n - 1) + 1), points.get(0), points.get(1));

@@ -1,5 +1,6 @@
 // The camera's serial line through the BIOS, its command framing with time-outs
 // and retries, and the keyboard routines of the page loop and the prompts.
+#include "filmrec/port_io.h"
 #include "framework/far_memory.h"
 #include "framework/interrupts.h"
 #include "framework/timer.h"
@@ -30,7 +31,7 @@ void serial(uint8_t function, uint8_t al = 0) {
 // Chosen by the port option, not from the BIOS's table of port addresses.
 void raise_dtr_and_rts() {
     const uint16_t modem_control = serial_port == 0 ? 0x3FC : 0x2FC;
-    asm volatile("outb %0, %1" ::"a"(DTR_AND_RTS), "Nd"(modem_control));
+    port_out(modem_control, DTR_AND_RTS);
 }
 
 uint8_t line_status() { return (uint8_t)(interrupt_regs.ax >> 8); }

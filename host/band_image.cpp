@@ -123,13 +123,8 @@ std::string PageCanvas::encode() const {
         return out;
     }
     out = "P6\n" + std::to_string(width_) + " " + std::to_string(height_) + "\n255\n";
-    for (int y = height_ - 1; y >= 0; --y)
-        for (int x = 0; x < width_; ++x) {
-            const bool black = ink(0, x, y);
-            // Cyan takes red away, magenta green, yellow blue.
-            for (int c = 0; c < 3; ++c) out += (black || ink(1 + c, x, y)) ? char(0) : char(255);
-        }
-    return out;
+    const std::vector<uint8_t> pixels = rgb();
+    return out.append(pixels.begin(), pixels.end());
 }
 
 std::vector<uint8_t> PageCanvas::rgb() const {
@@ -138,6 +133,7 @@ std::vector<uint8_t> PageCanvas::rgb() const {
     for (int y = height_ - 1; y >= 0; --y)
         for (int x = 0; x < width_; ++x) {
             const bool black = ink(0, x, y);
+            // Cyan takes red away, magenta green, yellow blue.
             for (int c = 0; c < 3; ++c) out.push_back((black || (planes_ > 1 && ink(1 + c, x, y))) ? 0 : 255);
         }
     return out;

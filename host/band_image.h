@@ -1,5 +1,5 @@
 // A raster module's band buffer seen from the emulated PC, and whole pages put
-// together from its bands, written as portable bitmaps (PBM for one plane, PPM
+// together from its bands, written as PNG (or encoded as PBM for one plane, PPM
 // for the four planes K, C, M, Y).
 #pragma once
 #include <cstdint>

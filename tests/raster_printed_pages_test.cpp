@@ -97,20 +97,7 @@ TEST_P(PrintedPage, DecodedStreamEqualsTheBandBuffer) {
     for (size_t p = 0; p < renderings; ++p) {
         const host::PageCanvas& drawn = capture.pages()[p];
         const decoders::PageImage paper = printed.pages[p].to_image(x_dpi, y_dpi, w, h);
-        long dots = 0, wrong = 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                uint8_t expected = 0;
-                for (int k = 0; k < drawn.planes(); ++k)
-                    if (drawn.ink(k, x, y)) expected |= decoders::ink_of_plane(k);
-                const uint8_t got = paper.at(x, h - 1 - y);
-                dots += expected != 0;
-                if (got != expected && wrong++ < 5)
-                    ADD_FAILURE() << "rendering " << p + 1 << " dot " << x << ", " << y << ": printed " << int(got)
-                                  << ", drawn " << int(expected);
-            }
-        EXPECT_EQ(wrong, 0);
-        EXPECT_GT(dots, 0) << "the page has ink";
+        EXPECT_GT(expect_printed_as_drawn(drawn, paper, p), 0) << "the page has ink";
     }
 }
 INSTANTIATE_TEST_SUITE_P(RasterDeliverables, PrintedPage, testing::ValuesIn(cases()), [](const auto& i) {

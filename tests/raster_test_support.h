@@ -11,6 +11,7 @@
 #include "deliverables.h"
 #include "emulator/driver_session.h"
 #include "host/band_image.h"
+#include "host/decoders/printed_page.h"
 #include "module_map.h"
 
 struct RasterModule {
@@ -67,4 +68,25 @@ inline std::vector<uint8_t> rgb_row(const std::vector<std::array<uint8_t, 3>>& p
     std::vector<uint8_t> row;
     for (const auto& p : pixels) row.insert(row.end(), p.begin(), p.end());
     return row;
+}
+
+// The printed paper of one rendering dot for dot against the page the band buffer
+// held (paper row 0 = page row y_max): the same inks everywhere, the first few
+// differences reported. Returns the number of inked dots.
+inline long expect_printed_as_drawn(const host::PageCanvas& drawn, const decoders::PageImage& paper, size_t rendering) {
+    const int w = paper.width, h = paper.height;
+    long dots = 0, wrong = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t expected = 0;
+            for (int k = 0; k < drawn.planes(); ++k)
+                if (drawn.ink(k, x, y)) expected |= decoders::ink_of_plane(k);
+            const uint8_t got = paper.at(x, h - 1 - y);
+            dots += expected != 0;
+            if (got != expected && wrong++ < 5)
+                ADD_FAILURE() << "rendering " << rendering + 1 << " dot " << x << ", " << y << ": printed " << int(got)
+                              << ", drawn " << int(expected);
+        }
+    EXPECT_EQ(wrong, 0);
+    return dots;
 }

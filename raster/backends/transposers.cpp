@@ -118,7 +118,7 @@ namespace {
 // Turns the blocks of one group from byte column `first` (FS offset) up to
 // `end`, storing from `columns` (GS offset); returns the last source offset
 // whose block held a dot, or 0xFFFFFFFF.
-template <uint8_t GROUPS, uint8_t ROWS, bool UPWARD>
+template <uint8_t GROUPS, uint8_t ROWS>
 uint32_t turn_group(uint32_t first, uint32_t end, uint32_t columns, uint32_t stride) {
     uint32_t last = end;
 #define OPERANDS                                                                                          \
@@ -131,11 +131,11 @@ uint32_t turn_group(uint32_t first, uint32_t end, uint32_t columns, uint32_t str
     else if constexpr (ROWS == 6) asm volatile(BLOCK_LOOP(LOAD_6_ROWS, STORE_SPREAD) OPERANDS);
     else asm volatile(BLOCK_LOOP(LOAD_7_ROWS_UPWARD, STORE_PACKED) OPERANDS);
 #undef OPERANDS
-    static_assert(ROWS == 8 || (ROWS == 6 && GROUPS > 1) || (ROWS == 7 && UPWARD && GROUPS == 1));
+    static_assert(ROWS == 8 || (ROWS == 6 && GROUPS > 1) || (ROWS == 7 && GROUPS == 1));
     return last;
 }
 
-template <uint8_t GROUPS, uint8_t ROWS, bool UPWARD>
+template <uint8_t GROUPS, uint8_t ROWS>
 int16_t transpose(FarPtr<const uint8_t> source, FarPtr<uint8_t> destination, int16_t last_column_byte,
                   uint16_t stride) {
     if (last_column_byte < 0) return 0;
@@ -147,7 +147,7 @@ int16_t transpose(FarPtr<const uint8_t> source, FarPtr<uint8_t> destination, int
     int16_t last_dotted_block = -1;
     for (uint8_t g = 0; g < GROUPS; ++g) {
         const uint32_t first = (uint32_t)source.offset + (uint32_t)g * ROWS * stride;
-        const uint32_t last = turn_group<GROUPS, ROWS, UPWARD>(first, first + byte_columns,
+        const uint32_t last = turn_group<GROUPS, ROWS>(first, first + byte_columns,
                                                                (uint32_t)destination.offset + g, stride);
         if (last != 0xFFFFFFFFu && (int16_t)(last - first) > last_dotted_block)
             last_dotted_block = (int16_t)(last - first);
@@ -163,20 +163,20 @@ int16_t transpose(FarPtr<const uint8_t> source, FarPtr<uint8_t> destination, int
 
 int16_t transpose_8(FarPtr<const uint8_t> source, FarPtr<uint8_t> destination, int16_t last_column_byte,
                     uint16_t stride) {
-    return transpose<1, 8, false>(source, destination, last_column_byte, stride);
+    return transpose<1, 8>(source, destination, last_column_byte, stride);
 }
 
 int16_t transpose_24(FarPtr<const uint8_t> source, FarPtr<uint8_t> destination, int16_t last_column_byte,
                      uint16_t stride) {
-    return transpose<3, 8, false>(source, destination, last_column_byte, stride);
+    return transpose<3, 8>(source, destination, last_column_byte, stride);
 }
 
 int16_t transpose_sixbit24(FarPtr<const uint8_t> source, FarPtr<uint8_t> destination, int16_t last_column_byte,
                            uint16_t stride) {
-    return transpose<4, 6, false>(source, destination, last_column_byte, stride);
+    return transpose<4, 6>(source, destination, last_column_byte, stride);
 }
 
 int16_t transpose_7(FarPtr<const uint8_t> source, FarPtr<uint8_t> destination, int16_t last_column_byte,
                     uint16_t stride) {
-    return transpose<1, 7, true>(source, destination, last_column_byte, stride);
+    return transpose<1, 7>(source, destination, last_column_byte, stride);
 }

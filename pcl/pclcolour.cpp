@@ -14,8 +14,6 @@ uint8_t pclcolour_work_area[PCLCOLOUR_WORK_AREA_BYTES];
 
 namespace {
 
-const uint16_t COLOUR_SPEED_CODES[4] = {12, 24, 48, 96};
-
 // Byte for row y & 3 of each of the 17 levels; level L has 2L of its 32 bits set.
 const uint8_t PCLCOLOUR_DITHER[17][4] = {
     {0x00, 0x00, 0x00, 0x00}, {0x80, 0x08, 0x00, 0x00}, {0x80, 0x08, 0x20, 0x02}, {0xA0, 0x0A, 0x20, 0x02},
@@ -47,8 +45,8 @@ int16_t min16(int16_t a, int16_t b) { return a < b ? a : b; }
 
 void pclcolour_set_option(uint16_t number, uint16_t value) {
     switch (number) {
-        case 1:
-            if (value < 4) settings.speed_code = COLOUR_SPEED_CODES[value];
+        case 1:  // 9600 down to 1200 baud only
+            if (value < 4) settings.speed_code = SPEED_CODES[value];
             break;
         case 2:  // 2 or more would make the divisor 0 or negative
             if (value <= 1) settings.resolution = value;

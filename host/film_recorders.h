@@ -25,8 +25,9 @@ public:
     static std::unique_ptr<FilmRecorderHost> for_module(const std::string& deliverable);
     virtual ~FilmRecorderHost() = default;
 
-    // Consumes the recorder's own command-line options (--camera-code N,
-    // --film-aspect A:B, --notice); false for any other argument.
+    // Consumes the recorder's own command-line options that take a value
+    // (--camera-code N, --film-aspect A:B); false for any other argument. The
+    // --notice flag, which takes none, is set by drvhost's own loop.
     static bool parse_option(const std::string& name, const std::string& value, FilmRecorderSettings& s);
     static const char* usage();
 

@@ -2,7 +2,8 @@
 // byte-coded vector stream with an 8-colour palette, or cyan, magenta and yellow
 // 1-bit planes spooled band by band to three DOS temporary files and played back
 // yellow first. A deliverable supplies its profile and buffers
-// (DEFINE_CMYSPOOL_MODULE) and wires these handlers into its slot table.
+// (DEFINE_CMYSPOOL_MODULE) and takes its wiring of these handlers from
+// cmyspool_slots.h.
 #pragma once
 #include <stdint.h>
 
@@ -70,10 +71,3 @@ void vector_fill_polygon_offset(int16_t count, FarPtr<int16_t> points);
 void cmyspool_begin_image(int16_t x, int16_t y, int16_t width);
 void cmyspool_image_row(FarPtr<const uint8_t> row);
 
-// The handlers every colour spool deliverable shares.
-#define CMYSPOOL_COMMON_SLOTS(h)                                                \
-    h[slot::set_string_option] = slot_handler<cmyspool_set_spool_directory>;   \
-    h[slot::set_clip] = slot_handler<cmyspool_set_clip>;                        \
-    h[slot::draw_polyline] = slot_handler<vector_polyline>;                     \
-    h[slot::begin_image] = slot_handler<cmyspool_begin_image>;                  \
-    h[slot::image_row] = slot_handler<cmyspool_image_row>

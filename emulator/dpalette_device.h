@@ -71,7 +71,6 @@ private:
     void control(uint8_t v);
     void take(uint8_t b);
     void frame_done();
-    void reply_bit(uint8_t index);
     void unpack_row(const std::vector<uint8_t>& data);
     void problem(const std::string& what) { problems_.push_back(what); }
 

@@ -41,11 +41,13 @@ public:
     uint16_t load_paragraph() const { return paragraph_; }
     uint16_t data_segment() const { return uint16_t(paragraph_ + image_.data_paragraph()); }
     // Whether the slot's entry in the live slot table (which a module may rewrite)
-    // is the module's default routine: no module implements slot 4.
+    // is the module's default routine.
     bool slot_is_default_routine(int slot) {
-        const uint32_t table = linear(data_segment(), image_.slot_table_offset());
-        auto entry = [&](int s) { return uint32_t(machine_.read16(table + 4u * s)) | machine_.read16(table + 4u * s + 2) << 16; };
-        return entry(slot) == entry(4);
+        auto entry = [&](int s) {
+            const uint32_t at = linear(data_segment(), 0) + image_.slot_entry_offset(s);
+            return uint32_t(machine_.read16(at)) | uint32_t(machine_.read16(at + 2)) << 16;
+        };
+        return entry(slot) == entry(MzImage::DEFAULT_ROUTINE_SLOT);
     }
 
     // Calls slot `number` with the argument words (first argument first) and

@@ -33,14 +33,17 @@ struct MzImage {
     // The code at the start of the image: up to the first other segment that
     // the image refers to (the code segment itself is paragraph 0).
     uint32_t code_bytes() const;
-    // The far entry of a slot as the image holds it at load time (offset, then the
-    // code paragraph relative to the image).
+    // Where a slot's far entry (offset, then code paragraph) lies in the data segment.
+    uint32_t slot_entry_offset(int slot) const { return slot_table_offset() + 4u * uint32_t(slot); }
+    // The far entry of a slot as the image holds it at load time (the code
+    // paragraph relative to the image).
     uint32_t slot_entry(int slot) const {
-        const uint32_t at = data_paragraph() * 16u + slot_table_offset() + 4u * uint32_t(slot);
+        const uint32_t at = data_paragraph() * 16u + slot_entry_offset(slot);
         return word_at(at) | uint32_t(word_at(at + 2)) << 16;
     }
-    // No module implements slot 4: its entry is the module's default routine.
-    bool slot_is_default_routine(int slot) const { return slot_entry(slot) == slot_entry(4); }
+    // No module implements this slot: its entry is the module's default routine.
+    static constexpr int DEFAULT_ROUTINE_SLOT = 4;
+    bool slot_is_default_routine(int slot) const { return slot_entry(slot) == slot_entry(DEFAULT_ROUTINE_SLOT); }
 
     static MzImage parse(const std::vector<uint8_t>& file);  // throws std::runtime_error
     static MzImage load(const std::string& path);

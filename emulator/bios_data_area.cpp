@@ -5,14 +5,10 @@
 #include <string>
 
 namespace emu {
-namespace {
-constexpr uint32_t LOW_PAGE = 0x1000;
-}  // namespace
-
 BiosDataArea::BiosDataArea(Machine& m, const BiosClock& clock) : clock_(clock) {
     bytes_[0] = 0xF8, bytes_[1] = 0x03;  // COM1 and COM2, as a BIOS finds them
     bytes_[2] = 0xF8, bytes_[3] = 0x02;
-    m.map_device(0, LOW_PAGE, "BIOS data area", [this](uint32_t address, unsigned size) {
+    m.map_device(0, Machine::PAGE_BYTES, "BIOS data area", [this](uint32_t address, unsigned size) {
         if (address < BASE || address + size > BASE + SIZE) {
             char where[16];
             std::snprintf(where, sizeof where, "%05X", address);

@@ -8,7 +8,7 @@
 
 namespace emu {
 namespace {
-constexpr uint32_t PAGE = 0x1000;
+constexpr uint32_t PAGE = Machine::PAGE_BYTES;
 
 void check(uc_err e, const char* what) {
     if (e != UC_ERR_OK) throw std::runtime_error(std::string(what) + ": " + uc_strerror(e));

@@ -30,6 +30,7 @@ public:
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 
+    static constexpr uint32_t PAGE_BYTES = 0x1000;  // mappings are whole pages
     // Maps [base, base + size) rounded out to whole 4 KB pages, zero-filled;
     // pages already mapped stay as they are. Memory that holds code is mapped
     // with map_code before any other: guest stores to the rest then cost less.

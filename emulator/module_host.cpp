@@ -5,7 +5,6 @@
 
 namespace emu {
 namespace {
-constexpr uint32_t PAGE_BYTES = 0x1000;
 constexpr uint16_t TRAMPOLINE = 0x0000;  // CALL FAR module:0004, then HLT
 constexpr uint16_t HOST_BP = 0x1BAD, HOST_SI = 0x5151, HOST_DI = 0xD1D1, HOST_DS = HOST_SEGMENT;
 
@@ -55,7 +54,7 @@ ModuleHost::ModuleHost(const MzImage& image, uint16_t paragraph) : image_(image)
 void ModuleHost::reset_buffers() { heap_next_ = HOST_HEAP_START; }
 
 void ModuleHost::unmap_freed_buffers() {
-    const uint32_t live_end = (heap_next_ + PAGE_BYTES - 1) & ~(PAGE_BYTES - 1);
+    const uint32_t live_end = (heap_next_ + Machine::PAGE_BYTES - 1) & ~(Machine::PAGE_BYTES - 1);
     if (mapped_end_ > live_end) machine_.unmap(linear(HOST_SEGMENT, uint16_t(live_end)), mapped_end_ - live_end);
     mapped_end_ = std::min(mapped_end_, live_end);
 }
@@ -66,7 +65,7 @@ HostBuffer ModuleHost::allocate(uint32_t size) {
     HostBuffer b{HOST_SEGMENT, uint16_t(heap_next_), size};
     machine_.map(b.linear(), size ? size : 1, "host buffer");
     // Zero to the end of its last page, as a page mapped afresh would be.
-    const uint32_t end = (heap_next_ + (size ? size : 1) + PAGE_BYTES - 1) & ~(PAGE_BYTES - 1);
+    const uint32_t end = (heap_next_ + (size ? size : 1) + Machine::PAGE_BYTES - 1) & ~(Machine::PAGE_BYTES - 1);
     std::vector<uint8_t> zero(end - heap_next_, 0);
     machine_.write(b.linear(), zero.data(), zero.size());
     mapped_end_ = std::max(mapped_end_, end);

@@ -2,8 +2,8 @@
 // planes as the rows arrived, row 0 at the top.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace emu {
@@ -21,8 +21,5 @@ struct FilmExposure {
     }
     uint8_t at(int pass, int x, int row) const { return planes[size_t(pass)][size_t(row) * size_t(width) + size_t(x)]; }
 };
-
-// One PPM (P6) of an exposure: each pixel the three passes' values.
-void write_exposure_ppm(const FilmExposure& e, const std::string& path);
 
 }  // namespace emu

@@ -1,5 +1,6 @@
 #include "film_recorders.h"
 
+#include <fstream>
 #include <stdexcept>
 
 #include "emulator/dpalette_device.h"
@@ -98,6 +99,15 @@ const char* FilmRecorderHost::usage() {
            "  exposure. dpalette reads dpalette.cfg from drive C: (see --spool-dir);\n"
            "  its recorder answers --camera-code N (default 0), --film-aspect A:B\n"
            "  (default 3:2) and, with --notice, raises a notice after an exposure.\n";
+}
+
+void write_exposure_ppm(const emu::FilmExposure& e, const std::string& path) {
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << e.width << " " << e.height << "\n255\n";
+    for (int row = 0; row < e.height; ++row)
+        for (int x = 0; x < e.width; ++x)
+            for (int pass = 0; pass < 3; ++pass) out.put(char(e.at(pass, x, row)));
+    if (!out) throw std::runtime_error("cannot write " + path);
 }
 
 }  // namespace host

@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
             } else if (film) {
                 const std::vector<emu::FilmExposure> exposures = film->exposures();
                 for (size_t i = 0; i < exposures.size(); ++i)
-                    emu::write_exposure_ppm(exposures[i], printed_prefix + "-" + std::to_string(i + 1) + ".ppm");
+                    host::write_exposure_ppm(exposures[i], printed_prefix + "-" + std::to_string(i + 1) + ".ppm");
                 std::cout << exposures.size() << " exposure(s) " << printed_prefix << "-N.ppm\n";
             } else if (host::is_pen_plotter(session.info())) {
                 // One pixel per 10 plotter units.

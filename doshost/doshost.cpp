@@ -11,13 +11,10 @@
 #include "framework/driver_interface.h"
 #include "framework/far_memory.h"
 #include "framework/far_ptr.h"
-
-struct DosRegisters {
-    uint16_t ax, bx, cx, dx, si, di, ds, es, flags;
-};
+#include "framework/interrupts.h"
 
 extern "C" {
-void int21(DosRegisters* r);
+void int21(InterruptRegisters* r);
 uint16_t call_module(uint32_t bx, const uint16_t* words, uint32_t count);
 void int2f_handler();
 
@@ -33,7 +30,6 @@ uint16_t write_failures;
 }
 
 namespace {
-constexpr uint16_t CARRY = 1;
 constexpr uint16_t DATA_BUFFER_SIZE = 16384;
 constexpr int MAX_PASSES = 30000;
 
@@ -47,21 +43,21 @@ uint16_t line_length;
 
 uint16_t our_segment() { return data_segment(); }
 
-DosRegisters dos(uint16_t ax) {
-    DosRegisters r{};
+InterruptRegisters dos(uint16_t ax) {
+    InterruptRegisters r{};
     r.ax = ax;
     r.ds = r.es = our_segment();
     return r;
 }
 
-bool call(DosRegisters& r) {
+bool call(InterruptRegisters& r) {
     int21(&r);
-    return (r.flags & CARRY) == 0;
+    return (r.flags & CARRY_FLAG) == 0;
 }
 
 void write_handle(uint16_t handle, const void* bytes, uint16_t count) {
     if (!count) return;
-    DosRegisters r = dos(0x4000);
+    InterruptRegisters r = dos(0x4000);
     r.bx = handle;
     r.cx = count;
     r.dx = near_offset(bytes);
@@ -97,7 +93,7 @@ void end_line() {
 
 void restore_vector() {
     if (!vector_installed) return;
-    DosRegisters r = dos(0x252F);
+    InterruptRegisters r = dos(0x252F);
     r.ds = previous_int2f.segment;
     r.dx = previous_int2f.offset;
     call(r);
@@ -117,7 +113,7 @@ void restore_vector() {
     end_line();
     write_handle(2, line, text_length);  // also on the console, without the log's CR LF
     write_handle(2, "\r\n", 2);
-    DosRegisters r = dos(0x4C01);
+    InterruptRegisters r = dos(0x4C01);
     call(r);
     __builtin_unreachable();
 }
@@ -146,28 +142,28 @@ void split_command_line() {
 }
 
 uint16_t create_file(const char* path) {
-    DosRegisters r = dos(0x3C00);
+    InterruptRegisters r = dos(0x3C00);
     r.dx = near_offset(path);
     if (!call(r)) fail("cannot create", path);
     return r.ax;
 }
 
 uint16_t open_file(const char* path) {
-    DosRegisters r = dos(0x3D00);
+    InterruptRegisters r = dos(0x3D00);
     r.dx = near_offset(path);
     if (!call(r)) fail("cannot open", path);
     return r.ax;
 }
 
 void close_file(uint16_t handle) {
-    DosRegisters r = dos(0x3E00);
+    InterruptRegisters r = dos(0x3E00);
     r.bx = handle;
     call(r);
 }
 
 // Reads count bytes into segment:offset; false on a short read.
 bool read_far(uint16_t handle, uint16_t segment, uint16_t offset, uint16_t count) {
-    DosRegisters r = dos(0x3F00);
+    InterruptRegisters r = dos(0x3F00);
     r.bx = handle;
     r.cx = count;
     r.ds = segment;
@@ -176,7 +172,7 @@ bool read_far(uint16_t handle, uint16_t segment, uint16_t offset, uint16_t count
 }
 
 uint32_t file_size(uint16_t handle) {
-    DosRegisters r = dos(0x4202);
+    InterruptRegisters r = dos(0x4202);
     r.bx = handle;
     if (!call(r)) fail("cannot seek in a file");
     const uint32_t size = (uint32_t)r.dx << 16 | r.ax;
@@ -187,7 +183,7 @@ uint32_t file_size(uint16_t handle) {
 }
 
 uint16_t allocate(uint32_t bytes, const char* what) {
-    DosRegisters r = dos(0x4800);
+    InterruptRegisters r = dos(0x4800);
     r.bx = (uint16_t)((bytes + 15) >> 4);
     if (!call(r)) fail("not enough memory for", what);
     return r.ax;
@@ -214,7 +210,7 @@ void load_module(const char* path) {
         far_fill({0, (uint16_t)(segment + (done >> 4))}, 0, left > 0x8000 ? 0x8000 : (uint16_t)left);
     }
     uint16_t parameters[2] = {segment, segment};  // load paragraph, relocation factor
-    DosRegisters r = dos(0x4B03);
+    InterruptRegisters r = dos(0x4B03);
     r.dx = near_offset(path);
     r.bx = near_offset(parameters);
     if (!call(r)) fail("DOS could not load the module", path);
@@ -262,7 +258,7 @@ void read_job(const char* path) {
 }
 
 void install_channel() {
-    DosRegisters r = dos(0x352F);
+    InterruptRegisters r = dos(0x352F);
     call(r);
     previous_int2f = {r.bx, r.es};
     r = dos(0x252F);
@@ -477,7 +473,7 @@ void run_job() {
 extern "C" int doshost_main() {
     split_command_line();
     log_handle = create_file(arguments[3]);
-    DosRegisters r = dos(0x4A00);  // keep 64 KB: the rest is for the module and the job
+    InterruptRegisters r = dos(0x4A00);  // keep 64 KB: the rest is for the module and the job
     r.es = our_segment();
     r.bx = 0x1000;
     if (!call(r)) fail("cannot shrink the host's memory");

@@ -95,7 +95,7 @@ int2f_handler:
     incw %cs:channel_closes
     iret
 
-// void int21(DosRegisters* r): INT 21h with the registers of *r, results back
+// void int21(InterruptRegisters* r): INT 21h with the registers of *r, results back
 // into *r. SS:SP is kept aside: not every DOS keeps it across every function.
     .globl int21
 int21:

@@ -4,9 +4,9 @@
 
 #include "framework/channel.h"
 #include "framework/far_memory.h"
-#include "framework/format.h"
 #include "framework/module.h"
 #include "framework/shared_handlers.h"
+#include "plotter/send_command.h"
 
 PclColourBand pclcolour_band;
 uint8_t pclcolour_band_buffer[PCLCOLOUR_BAND_BYTES];
@@ -33,8 +33,6 @@ struct Settings {
 
 ClipWindow clip;
 ImageRowState image;
-
-void send_text(const char* text) { channel_write_near(text, far_string_length(FarPtr<const char>::near(text))); }
 
 void clear_band() { far_fill(FarPtr<uint8_t>::near(pclcolour_band_buffer), 0xFF, PCLCOLOUR_BAND_BYTES); }
 
@@ -88,21 +86,18 @@ uint16_t pclcolour_open(FarPtr<FarAddress> out, uint16_t open_code, uint16_t wri
     out.set(FarPtr<DriverInfo>::near(&info).address());
     clip = {0, 0, info.x_max, info.y_max};
 
-    send_text("\x1b" "E");
-    send_text("\x1b*r3U");
-    send_text("\x1b*b2M");
-    send_text("\x1b&l");
-    send_text(paper.size_code);
-    send_text("A");
-    char command[16];
-    format_to_buffer(FarPtr<char>::near(command), FarPtr<const char>::near("\x1b&l%dH"),
-                     (uint16_t)(settings.paper_source + 1));
-    send_text(command);
-    send_text("\x1b&l1E");
-    send_text("\x1b*p-22Y");
-    send_text(settings.resolution == 0 ? "\x1b*t90R" : "\x1b*t180R");
-    if (settings.print_mode != 0) send_text("\x1b&k3W");
-    send_text("\x1b*r1A");
+    send_command("\x1b" "E");
+    send_command("\x1b*r3U");
+    send_command("\x1b*b2M");
+    send_command("\x1b&l");
+    send_command(paper.size_code);
+    send_command("A");
+    send_command("\x1b&l%dH", (uint16_t)(settings.paper_source + 1));
+    send_command("\x1b&l1E");
+    send_command("\x1b*p-22Y");
+    send_command(settings.resolution == 0 ? "\x1b*t90R" : "\x1b*t180R");
+    if (settings.print_mode != 0) send_command("\x1b&k3W");
+    send_command("\x1b*r1A");
     clear_band();
     return 0;
 }
@@ -176,7 +171,7 @@ uint16_t pclcolour_end_band() {
         info.band_bottom = max16((int16_t)(info.band_bottom - rows), 0);
         return 1;
     }
-    send_text("\x0c");
+    send_command("\x0c");
     // 0 copies prints one, rather than wrapping round to 255 more renderings.
     info.copies = info.copies > 1 ? (uint8_t)(info.copies - 1) : 0;
     info.band_top = info.y_max;
@@ -185,8 +180,8 @@ uint16_t pclcolour_end_band() {
 }
 
 uint16_t pclcolour_close(uint16_t abort) {
-    send_text("\x1b*rC");
-    send_text("\x1b" "E");
+    send_command("\x1b*rC");
+    send_command("\x1b" "E");
     channel_close(abort);
     return 0;
 }

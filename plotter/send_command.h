@@ -1,5 +1,5 @@
-// The formatted-command sender of the vector personalities (the plotter and the
-// HP-GL/2 side of the PCL5 printer), and the marker of an unknown state.
+// The formatted-command sender of the plotter and the PCL printers, and the
+// marker of an unknown state.
 #pragma once
 #include <stdint.h>
 

@@ -118,15 +118,16 @@ void diffuse_part_byte(void (*kernel)(), uint16_t planes, uint16_t count, uint16
 template <uint16_t Planes> void image_row(FarPtr<const uint8_t> row) {
     const int16_t y = take_image_row();
     if (y < 0) return;
-    const uint16_t band_row = (uint16_t)(driver_info.band_top - y);
-    note_row_written((int16_t)band_row);
+    const uint16_t row_in_band = (uint16_t)(driver_info.band_top - y);
+    note_row_written((int16_t)row_in_band);
     void (*const kernel)() = Planes == 4 ? diffuse_bytes_planes : diffuse_bytes_mono;
     diffusion.source = (uint16_t)(row.offset + 3 * image_skip);
     diffusion.source_segment = row.segment;
     diffusion.error = (uint16_t)(error_rows.offset + 2 * image_x);
     diffusion.error_segment = error_rows.segment;
-    diffusion.dest = (uint16_t)(raster_band.buffer.offset + band_row * raster_band.row_bytes + (uint16_t)(image_x / 8));
-    diffusion.dest_segment = raster_band.buffer.segment;
+    const FarPtr<uint8_t> dest = band_row(0, row_in_band) + (uint16_t)(image_x / 8);
+    diffusion.dest = dest.offset;
+    diffusion.dest_segment = dest.segment;
     diffusion.plane_bytes = raster_band.plane_bytes;
     diffusion.carry = 0;
     diffusion.row_start = 1;

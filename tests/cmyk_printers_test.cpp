@@ -152,6 +152,17 @@ Bytes row_command(char code, const std::string& digits, const Bytes& data) {
     return text(std::string("\x1bI") + code + digits) + data;
 }
 
+// A page of full-width spans, one on the top row of every band: what each band's
+// end_band sent, up to the last band (at most 200 bands).
+std::vector<Bytes> span_on_every_band(BandModule& m) {
+    std::vector<Bytes> sent;
+    for (uint16_t r = 1; r != 0 && sent.size() < 200;) {
+        m.s.draw_span(0, 32767, m.info().band_top);
+        sent.push_back(m.sent_by([&] { r = m.s.end_band(); }));
+    }
+    return sent;
+}
+
 TEST(CmykLargeRows, CodesPerInkAndHeadRowInSendOrder) {
     Cmyk m(LARGE);
     const std::vector<std::pair<Plane, std::array<uint8_t, 3>>> inks = {
@@ -245,13 +256,9 @@ TEST_P(CmykLargeOptions, LayoutAndLengthMakeThePage) {
     EXPECT_EQ(info.tone_steps, 32);
     EXPECT_EQ(info.work_area_size, 6384);
     m.grey(0);
-    int bands = 0;
-    Bytes stream;
-    for (uint16_t r = 1; r != 0 && bands < 200; ++bands) {
-        m.s.draw_span(0, 32767, m.info().band_top);
-        stream = m.sent_by([&] { r = m.s.end_band(); });
-    }
-    EXPECT_EQ(bands, c.bands);
+    const std::vector<Bytes> bands = span_on_every_band(m);
+    EXPECT_EQ(int(bands.size()), c.bands);
+    const Bytes& stream = bands.back();
     const int line_bytes = (c.x_max + 1) / 8;
     EXPECT_EQ(Bytes(stream.begin(), stream.begin() + 6 + line_bytes),
               row_command('0', c.digits, Bytes(size_t(line_bytes), 0xFF)));
@@ -286,14 +293,9 @@ TEST_P(CmykSmallOptions, ModeAndSetsMakeThePage) {
     EXPECT_EQ(info.resolution_scale, c.scale);
     EXPECT_EQ(info.work_area_size, 3024);
     m.grey(0);
-    int bands = 0;
-    Bytes first;
-    for (uint16_t r = 1; r != 0 && bands < 200; ++bands) {
-        m.s.draw_span(0, 32767, m.info().band_top);
-        const Bytes sent = m.sent_by([&] { r = m.s.end_band(); });
-        if (bands == 0) first = sent;
-    }
-    EXPECT_EQ(bands, c.bands);
+    const std::vector<Bytes> bands = span_on_every_band(m);
+    EXPECT_EQ(int(bands.size()), c.bands);
+    const Bytes& first = bands.front();
     const int sent_bytes = c.full ? (c.x_max + 1) / 8 : (c.x_max + 1) / 4;
     EXPECT_EQ(std::string(c.digits), std::to_string(sent_bytes)) << "the digits say the bytes that follow";
     const Bytes data = Bytes(size_t(sent_bytes), c.full ? 0xFF : 0xAA);

@@ -93,7 +93,7 @@ void rgb_set_clip(int16_t x_min, int16_t y_min, int16_t x_max, int16_t y_max) {
 void rgb_span(int16_t x_left, int16_t x_right, int16_t y) {
     if (y < rgb_info.band_bottom || y > rgb_info.band_top || y < clip_window.y_min || y > clip_window.y_max) return;
     ByteSpan span;
-    if (x_right < x_left || !clip_byte_span(x_left, x_right, clip_window, RGB_ROW_BYTES, span)) return;
+    if (!clip_byte_span(x_left, x_right, clip_window, RGB_ROW_BYTES, span)) return;  // also an empty span
     const uint8_t values[3] = {rgb_info.colour_red, rgb_info.colour_green, rgb_info.colour_blue};
     const uint16_t row = (uint16_t)(rgb_info.band_top - y) * RGB_ROW_BYTES;
     for (uint16_t plane = 0; plane < 3; ++plane) {

@@ -43,12 +43,17 @@ uint32_t data_address(emu::DriverSession& session, const ModuleMap& map, const s
     return emu::linear(session.host().data_segment(), map.at(symbol).segment_offset);
 }
 
-// Band rows as the module's info gives them, checked against the buffer's size.
-int band_rows(const DriverInfo& info, size_t row_bytes, size_t buffer_bytes, const char* module) {
-    const int rows = info.band_top - info.band_bottom + 1;
-    if (rows < 1 || size_t(rows) * row_bytes > buffer_bytes)
+// The band the module's info gives, with no bytes yet, its rows checked against the buffer's size.
+RasterBandView band_view(const DriverInfo& info, int planes, int row_bytes, size_t buffer_bytes, const char* module) {
+    RasterBandView v;
+    v.planes = planes;
+    v.row_bytes = row_bytes;
+    v.band_top = info.band_top;
+    v.band_bottom = info.band_bottom;
+    v.rows = info.band_top - info.band_bottom + 1;
+    if (v.rows < 1 || size_t(v.rows) * size_t(row_bytes) > buffer_bytes)
         throw std::runtime_error(std::string(module) + ": the current band is not in its band buffer");
-    return rows;
+    return v;
 }
 }  // namespace
 
@@ -58,13 +63,7 @@ RasterBandView read_pclcolour_band(emu::DriverSession& session, const ModuleMap&
     // PclColourBand: row_bytes, rows, plane_bytes.
     const uint32_t record = data_address(session, map, "pclcolour_band");
     const uint16_t row_bytes = m.read16(record), plane_bytes = m.read16(record + 4);
-    const DriverInfo info = session.info();
-    RasterBandView v;
-    v.planes = 4;
-    v.row_bytes = row_bytes;
-    v.band_top = info.band_top;
-    v.band_bottom = info.band_bottom;
-    v.rows = band_rows(info, row_bytes, plane_bytes, "pclcolour");
+    RasterBandView v = band_view(session.info(), 4, row_bytes, plane_bytes, "pclcolour");
     if (size_t(plane_bytes) * 3 > BAND_BYTES) throw std::runtime_error("pclcolour: planes larger than the buffer");
     const uint32_t buffer = data_address(session, map, "pclcolour_band_buffer");
     const size_t plane_size = size_t(v.rows) * row_bytes;
@@ -79,13 +78,8 @@ RasterBandView read_pclcolour_band(emu::DriverSession& session, const ModuleMap&
 
 RasterBandView read_pcl5_band(emu::DriverSession& session, const ModuleMap& map) {
     constexpr int ROW_BYTES = 300, BAND_ROWS = 80;
-    const DriverInfo info = session.info();
-    RasterBandView v;
-    v.planes = 1;
-    v.row_bytes = ROW_BYTES;
-    v.band_top = info.band_top;
-    v.band_bottom = info.band_bottom;
-    v.rows = band_rows(info, ROW_BYTES, size_t(ROW_BYTES) * BAND_ROWS, "pcl5 (its vector personality has no band)");
+    RasterBandView v =
+        band_view(session.info(), 1, ROW_BYTES, size_t(ROW_BYTES) * BAND_ROWS, "pcl5 (its vector personality has no band)");
     const uint32_t buffer = data_address(session, map, "pcl5_band_buffer");
     for (int r = v.rows - 1; r >= 0; --r) {  // the buffer's row 0 is the band's bottom
         std::vector<uint8_t> row = session.machine().read(buffer + uint32_t(r) * ROW_BYTES, ROW_BYTES);

@@ -226,11 +226,11 @@ void pcl5_raster_span(int16_t x_left, int16_t x_right, int16_t y) {
     }
 }
 
+// Rows outside the band or the clip window draw nothing (and take no random
+// numbers): they are skipped.
 void pcl5_raster_rect(int16_t x_left, int16_t y_low, int16_t x_right, int16_t y_high) {
-    // Rows outside the band draw nothing (and take no random numbers): skip them.
-    const int low = y_low > pcl5_info.band_bottom ? y_low : pcl5_info.band_bottom;
-    const int high = y_high < pcl5_info.band_top ? y_high : pcl5_info.band_top;
-    for (int y = low; y <= high; ++y) pcl5_raster_span(x_left, x_right, (int16_t)y);
+    fill_rect_by_spans(pcl5_clip, pcl5_info.band_bottom, pcl5_info.band_top, x_left, y_low, x_right, y_high,
+                       pcl5_raster_span);
 }
 
 void pcl5_raster_polyline(int16_t count, FarPtr<const int16_t> points, uint16_t closed) {

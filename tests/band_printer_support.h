@@ -13,13 +13,9 @@
 #include "deliverables.h"
 #include "emulator/driver_session.h"
 #include "module_map.h"
+#include "stream_text.h"
 
 using Bytes = std::vector<uint8_t>;
-inline Bytes operator+(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-inline Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 inline Bytes times(int n, const Bytes& b) {
     Bytes out;
     for (int i = 0; i < n; ++i) out = out + b;

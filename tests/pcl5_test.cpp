@@ -12,13 +12,12 @@
 #include "deliverables.h"
 #include "emulator/driver_session.h"
 #include "module_map.h"
+#include "stream_text.h"
 
 namespace {
 using Bytes = std::vector<uint8_t>;
 using Options = std::vector<std::pair<uint16_t, uint16_t>>;
 using emu::Point;
-
-std::string text(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
 struct Pcl5 {
     explicit Pcl5(const Options& options = {}, bool open = true) {

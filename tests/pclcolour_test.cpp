@@ -10,12 +10,11 @@
 #include "emulator/driver_session.h"
 #include "host/band_image.h"
 #include "module_map.h"
+#include "stream_text.h"
 
 namespace {
 using Bytes = std::vector<uint8_t>;
 using Options = std::vector<std::pair<uint16_t, uint16_t>>;
-
-Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 struct PclColour {
     explicit PclColour(const Options& options = {}) {

@@ -6,6 +6,7 @@
 
 #include "deliverables.h"
 #include "emulator/driver_session.h"
+#include "stream_text.h"
 
 namespace {
 using emu::DriverSession;
@@ -39,8 +40,6 @@ const std::string ELLIPSE_PROC =
     " /ellipsedict 15 dict def ellipsedict /mtrx matrix put\r\n /ellipse { ellipsedict begin /rot exch def\r\n "
     "/endangle exch def /startangle exch def /yrad exch def\r\n /xrad exch def /savematrix mtrx currentmatrix def\r\n "
     "translate rot rotate xrad yrad scale 0 0 1 startangle endangle arc savematrix setmatrix end  } def\r\n";
-
-std::string text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 // An opened module with the host fields written as a host would.
 struct Ps {

@@ -8,17 +8,13 @@
 #include <tuple>
 
 #include "host/decoders/decoders.h"
+#include "stream_text.h"
 
 namespace {
 using namespace decoders;
 using Bytes = std::vector<uint8_t>;
 using Dot = std::tuple<int, int, uint8_t>;  // x, y in page units, ink
 
-Bytes operator+(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 Bytes repeat(uint8_t b, size_t n) { return Bytes(n, b); }
 
 std::set<Dot> dots_of(const PrintedPage& page) {

@@ -4,14 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "raster_test_support.h"
+#include "stream_text.h"
 
 namespace {
 using Bytes = std::vector<uint8_t>;
-Bytes operator+(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 Bytes times(int n, const Bytes& b) {
     Bytes out;
     for (int i = 0; i < n; ++i) out = out + b;

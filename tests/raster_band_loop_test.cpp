@@ -5,16 +5,12 @@
 #include <functional>
 
 #include "raster_test_support.h"
+#include "stream_text.h"
 
 namespace {
 const std::string RASTER_FIXTURE = std::string(TEST_DRIVER_DIR) + "/raster-fixture.drv";
 
 using Bytes = std::vector<uint8_t>;
-Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
-Bytes operator+(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 Bytes emit(int16_t top, int16_t extent) {
     return {'E', uint8_t(top), uint8_t(top >> 8), uint8_t(extent), uint8_t(extent >> 8)};
 }

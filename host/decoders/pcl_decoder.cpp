@@ -11,6 +11,7 @@
 // width of the paper at the resolution), and a row that decodes past it is
 // malformed. Cursor positions are in 1/300 inch and kept on the page.
 #include <cctype>
+#include <span>
 
 #include "host/decoders/decoders.h"
 #include "host/decoders/hpgl2_renderer.h"
@@ -56,8 +57,9 @@ struct PclState {
         if (raster_width > 0) return raster_width;
         const bool colour = flavour == Flavour::colour;
         const int native = colour ? 180 : 300;
-        for (const PrintableWidth& w : colour ? std::vector<PrintableWidth>(std::begin(COLOUR_WIDTHS_180), std::end(COLOUR_WIDTHS_180))
-                                              : std::vector<PrintableWidth>(std::begin(PCL5_WIDTHS_300), std::end(PCL5_WIDTHS_300)))
+        const std::span<const PrintableWidth> widths =
+            colour ? std::span<const PrintableWidth>(COLOUR_WIDTHS_180) : std::span<const PrintableWidth>(PCL5_WIDTHS_300);
+        for (const PrintableWidth& w : widths)
             if (w.code == page_size) return w.dots * resolution / native;
         return 0;
     }

@@ -9,6 +9,7 @@
 #include "cmyspool_support.h"
 #include "host/decoders/cmyspool_decoder.h"
 #include "host/job_runner.h"
+#include "page_commands.h"
 
 namespace {
 using namespace cmy;
@@ -97,11 +98,6 @@ struct Reference {
                 if (x < x_min || x > x_max || y < y_min + dy || y > y_max + dy) vector_dot(x, y, 0);
     }
 };
-
-host::Command command(host::Command::Kind kind, std::vector<int16_t> args) {
-    host::Command c{kind, std::move(args)};
-    return c;
-}
 
 // One random page: a clip window, spans, rectangles (some across several bands
 // and one wide grey block that makes long plane files), pictures at odd x.

@@ -10,16 +10,11 @@
 #include "host/decoders/decoders.h"
 #include "host/job_runner.h"
 #include "module_map.h"
+#include "page_commands.h"
 #include "raster_test_support.h"
 
 namespace {
 using K = host::Command;
-
-host::Command command(K::Kind kind, std::vector<int16_t> args, int picture = -1) {
-    host::Command c{kind, std::move(args)};
-    c.picture = picture;
-    return c;
-}
 
 // A checkerboard with a colour gradient: light and dark in every plane.
 host::Picture picture(int w, int h) {

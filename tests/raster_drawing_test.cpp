@@ -7,6 +7,7 @@
 #include <random>
 
 #include "host/job_runner.h"
+#include "page_commands.h"
 #include "raster_test_support.h"
 
 namespace {
@@ -318,12 +319,6 @@ host::Picture gradient(int width, int height) {
     return p;
 }
 
-host::Command cmd(host::Command::Kind kind, std::vector<int16_t> args, int picture = -1) {
-    host::Command c{kind, std::move(args)};
-    c.picture = picture;
-    return c;
-}
-
 host::PageFile drawing(int16_t top, int16_t rows, int copies) {
     using C = host::Command;
     host::PageFile job;
@@ -332,15 +327,15 @@ host::PageFile drawing(int16_t top, int16_t rows, int copies) {
     host::Page page;
     page.copies = copies;
     page.commands = {
-        cmd(C::colour, {200, 40, 90}),
-        cmd(C::rect, {100, int16_t(top - rows + 1), 170, top}),
-        cmd(C::image, {5, top}, 0),
-        cmd(C::grey, {90}),
-        cmd(C::span, {20, 400, int16_t(top - rows / 2)}),
-        cmd(C::clip, {150, int16_t(top - rows + 3), 300, int16_t(top - 2)}),
-        cmd(C::rect, {0, 0, 479, 2000}),
-        cmd(C::clip, {0, 0, 479, 2000}),
-        cmd(C::image, {250, int16_t(top - 3)}, 1),
+        command(C::colour, {200, 40, 90}),
+        command(C::rect, {100, int16_t(top - rows + 1), 170, top}),
+        command(C::image, {5, top}, 0),
+        command(C::grey, {90}),
+        command(C::span, {20, 400, int16_t(top - rows / 2)}),
+        command(C::clip, {150, int16_t(top - rows + 3), 300, int16_t(top - 2)}),
+        command(C::rect, {0, 0, 479, 2000}),
+        command(C::clip, {0, 0, 479, 2000}),
+        command(C::image, {250, int16_t(top - 3)}, 1),
     };
     job.pages.push_back(page);
     return job;

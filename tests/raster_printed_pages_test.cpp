@@ -6,6 +6,7 @@
 
 #include "host/decoders/decoders.h"
 #include "host/job_runner.h"
+#include "page_commands.h"
 #include "raster_profiles.h"
 #include "raster_test_support.h"
 
@@ -20,12 +21,6 @@ struct PageCase {
 };
 void PrintTo(const PageCase& c, std::ostream* os) {
     *os << c.row.name << " mode " << c.mode << " paper " << c.paper << " copies " << c.copies;
-}
-
-host::Command command(host::Command::Kind kind, std::vector<int16_t> args, int picture = -1) {
-    host::Command c{kind, std::move(args)};
-    c.picture = picture;
-    return c;
 }
 
 // Edges of the page in black, blocks in each ink and in grey (halftoned), a

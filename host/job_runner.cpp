@@ -1,13 +1,11 @@
 #include "job_runner.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <stdexcept>
 
 #include "plotter_protocol.h"
 
 namespace host {
-using emu::Point;
 
 void JobRunner::apply_options(const PageFile& job) {
     for (const Option& o : job.options) {

@@ -224,8 +224,12 @@ int main(int argc, char** argv) {
                 }
                 // The whole paper the module published, at the image's resolution, and
                 // anything printed beyond it.
-                if (x_dpi > 0 && y_dpi > 0) {
-                    const int paper_w = int((info.x_max + 1L) * dpi_x / x_dpi), paper_h = int((info.y_max + 1L) * dpi_y / y_dpi);
+                // The colour page printer's scale is not its resolution, but its dots are
+                // the stream's: its paper is the page it published, dot for dot.
+                const bool dots_are_stream_dots = dialect && *dialect == decoders::Dialect::pcl_colour;
+                if (dots_are_stream_dots || (x_dpi > 0 && y_dpi > 0)) {
+                    const int paper_w = dots_are_stream_dots ? info.x_max + 1 : int((info.x_max + 1L) * dpi_x / x_dpi);
+                    const int paper_h = dots_are_stream_dots ? info.y_max + 1 : int((info.y_max + 1L) * dpi_y / y_dpi);
                     if (paper_w > image.width || paper_h > image.height)
                         image = page.to_image(dpi_x, dpi_y, std::max(paper_w, image.width), std::max(paper_h, image.height));
                 }

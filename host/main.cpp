@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
                 } else if (film) {
                     const std::vector<emu::FilmExposure> exposures = film->exposures();
                     for (size_t i = 0; i < exposures.size(); ++i)
-                        host::write_exposure_ppm(exposures[i], printed_prefix + "-" + std::to_string(i + 1) + ".ppm");
+                        host::write_exposure_pictures(exposures[i], printed_prefix + "-" + std::to_string(i + 1));
                     std::cout << exposures.size() << " exposure(s) " << printed_prefix << "-N.ppm and .png\n";
                 } else {
                     const host::PrintedPreview preview =

@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 
@@ -38,6 +39,14 @@ void write_png(const std::string& path, int width, int height, const std::vector
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     if (std::fflush(file.get()) != 0) throw std::runtime_error("cannot write " + path);
+}
+
+void write_ppm(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb) {
+    if (rgb.size() != size_t(width) * size_t(height) * 3) throw std::runtime_error("picture size mismatch for " + path);
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << width << " " << height << "\n255\n";
+    out.write(reinterpret_cast<const char*>(rgb.data()), std::streamsize(rgb.size()));
+    if (!out) throw std::runtime_error("cannot write " + path);
 }
 
 }  // namespace host

@@ -31,9 +31,10 @@ std::pair<char, emu::CameraReply> parse_camera_reply(const std::string& text);
 // What the module's error number means.
 std::string screenfilm_status_text(uint16_t status);
 
-// Each exposed frame as a PPM (PREFIX-N.ppm): every pixel's exposure per colour
-// turned back into the lowest level of the film's table with that time. Returns
-// the number of frames.
+// Every frame the camera took, blank ones too, in the camera's order as
+// PREFIX-N.ppm and PREFIX-N.png: every pixel's exposure per colour turned back
+// into the lowest level of the film's table with that time. Returns the number
+// of frames.
 size_t write_film_frames(emu::DriverSession& session, const ModuleMap& map, const std::string& prefix);
 
 }  // namespace host

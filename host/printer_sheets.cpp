@@ -8,24 +8,25 @@ namespace {
 using decoders::SheetLayout;
 
 // The raster printers' resolution modes (dots per inch across and down, by
-// option 2) and the size of their head's dot: a 24-pin head's dot is 1/180 inch,
-// a 9-pin or 7-dot head's 1/72, so in the modes finer than that a dot covers its
-// neighbours. 0: the dot is the pitch (page printers).
+// option 2) and the size of their head's dot: a 24-pin head's dot is about
+// 1/100 inch (0.25 mm), a 9-pin or 7-dot head's 1/72, so in the modes finer than
+// that a dot covers its neighbours (the modes whose black is a screen rely on
+// it). 0: the dot is the pitch (page printers).
 struct RasterModes {
     const char* names[6];
     int x_dpi[3], y_dpi[3];
     int head_dot_dpi;
 };
 const RasterModes RASTER_MODES[] = {
-    {{"sixbit-colour", "sixbit-mono"}, {180, 360, 360}, {180, 180, 180}, 180},
-    {{"escp24colour-wide", "escp24colour-narrow", "escp24-wide", "escp24-narrow"}, {60, 180, 360}, {60, 180, 180}, 180},
-    {{"escp24-180"}, {60, 120, 180}, {60, 180, 180}, 180},
+    {{"sixbit-colour", "sixbit-mono"}, {180, 360, 360}, {180, 180, 180}, 100},
+    {{"escp24colour-wide", "escp24colour-narrow", "escp24-wide", "escp24-narrow"}, {60, 180, 360}, {60, 180, 180}, 100},
+    {{"escp24-180"}, {60, 120, 180}, {60, 180, 180}, 100},
     {{"escp9colour-wide", "escp9colourb-wide", "escp9hi-wide", "escp9hi-narrow", "escp9b-wide", "escp9b-widedark"},
      {60, 120, 240}, {72, 72, 216}, 72},
     {{"escp9b-narrow"}, {60, 120, 240}, {72, 72, 216}, 72},
     {{"escp9colour-narrow"}, {60, 120, 240}, {72, 72, 72}, 72},
     {{"escp9-wide", "escp9-narrow"}, {60, 120, 120}, {72, 72, 72}, 72},
-    {{"ibm24-wide"}, {60, 180, 360}, {72, 180, 180}, 180},
+    {{"ibm24-wide"}, {60, 180, 360}, {72, 180, 180}, 100},
     {{"etx7-wide", "etx7-narrow"}, {72, 144, 144}, {72, 72, 72}, 72},
     {{"pcl-192"}, {96, 192, 192}, {96, 96, 192}, 0},
     {{"pcl-copies300", "pcl-300"}, {75, 150, 300}, {75, 150, 300}, 0},

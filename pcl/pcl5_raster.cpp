@@ -67,20 +67,38 @@ void store(uint8_t* row, int16_t at, uint8_t mask, uint8_t ink) {
 
 // One line, stepped along its major axis from a to b (a <= b): the minor
 // coordinate moves by `step` whenever the error passes `major`. Only positions
-// from lo to hi can land in the dot window; the state at the first of them is
-// worked out at once (the error stays within 1..major after the first step), so
-// a line far longer than the window costs no more than the window.
+// from lo to hi on the major axis and from minor_lo to minor_hi on the minor one
+// can land in the dot window. After k steps the minor coordinate has moved
+// floor((major / 2 + k x minor_delta - 1) / major) times (k >= 1: the error stays
+// within 1..major after the first step), so the steps whose dots can land are
+// worked out at once and only they are walked: a line costs no more than the part
+// of it inside the window, and nothing where it misses the band.
 template <class Plot>
-void step_line(int a, int b, int minor, int16_t step, uint32_t major, uint32_t minor_delta, int lo, int hi, Plot plot) {
-    const uint32_t skip = lo > a ? (uint32_t)(lo - a) : 0;
-    uint32_t err = major / 2 + skip * minor_delta;
-    if (skip != 0) {
+void step_line(int a, int b, int minor, int16_t step, uint32_t major, uint32_t minor_delta, int lo, int hi,
+               int minor_lo, int minor_hi, Plot plot) {
+    const uint32_t half = major / 2;
+    // Minor moves that keep the dots inside minor_lo..minor_hi.
+    const int moves_lo = step > 0 ? minor_lo - minor : minor - minor_hi;
+    const int moves_hi = step > 0 ? minor_hi - minor : minor - minor_lo;
+    if (moves_hi < 0) return;
+    uint32_t first = lo > a ? (uint32_t)(lo - a) : 0;
+    if (moves_lo > 0) {
+        const uint32_t need = ((uint32_t)moves_lo * major + 1 - half + minor_delta - 1) / minor_delta;
+        if (need > first) first = need;
+    }
+    const int end = b < hi ? b : hi;
+    if (end < a) return;
+    uint32_t last = (uint32_t)(end - a);
+    const uint32_t most = ((uint32_t)(moves_hi + 1) * major - half) / minor_delta;
+    if (most < last) last = most;
+    if (first > last) return;
+    uint32_t err = half + first * minor_delta;
+    if (first != 0) {
         const uint32_t steps = (err - 1) / major;
         err -= steps * major;
         minor += step * (int)steps;
     }
-    const int end = b < hi ? b : hi;
-    for (int p = a + (int)skip; p <= end; ++p) {
+    for (int p = a + (int)first, stop = a + (int)last; p <= stop; ++p) {
         plot(p, minor);
         err += minor_delta;
         if (err > major) {
@@ -109,10 +127,10 @@ void draw_line_dots(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
         t = y1; y1 = y2; y2 = t;
     }
     if (x_major)
-        step_line(x1, x2, y1, y1 < y2 ? 1 : -1, (uint32_t)dx, (uint32_t)dy, w.x_min, w.x_max,
+        step_line(x1, x2, y1, y1 < y2 ? 1 : -1, (uint32_t)dx, (uint32_t)dy, w.x_min, w.x_max, w.y_min, w.y_max,
                   [](int x, int y) { dot((int16_t)x, (int16_t)y); });
     else
-        step_line(y1, y2, x1, x1 < x2 ? 1 : -1, (uint32_t)dy, (uint32_t)dx, w.y_min, w.y_max,
+        step_line(y1, y2, x1, x1 < x2 ? 1 : -1, (uint32_t)dy, (uint32_t)dx, w.y_min, w.y_max, w.x_min, w.x_max,
                   [](int y, int x) { dot((int16_t)x, (int16_t)y); });
 }
 

@@ -646,3 +646,79 @@ TEST(Pcl5Raster, LongLinesIntoTheBand) {
     }
 }
 }  // namespace
+
+namespace {
+// The slow walk: every segment stepped dot by dot over its whole length, each dot
+// inside the band and the clip window drawn as a one-dot span with the random
+// thresholds taken in the walk's order. The module must leave the same band
+// buffers while walking only the rows of each band.
+struct SlowWalk {
+    uint32_t state = 0x67B139E8;  // the module's random state at load
+    uint8_t random_byte() {
+        state += 0x96D73111u;
+        state ^= state >> 11;
+        return uint8_t((state & 0xFF) ^ 0x88);
+    }
+    std::vector<uint8_t> band(const std::vector<Point>& points, int16_t bottom, int16_t top, int16_t x_max, uint8_t grey) {
+        std::vector<uint8_t> buffer(80 * 300, 0);
+        for (size_t i = 0; i + 1 < points.size(); ++i)
+            for (Point d : line_rule(points[i].x, points[i].y, points[i + 1].x, points[i + 1].y)) {
+                if (d.y < bottom || d.y > top || d.x < 0 || d.x > x_max) continue;
+                const bool ink = grey == 0 || (grey != 255 && random_byte() > grey);
+                if (d.x >= 2400) continue;
+                uint8_t& b = buffer[size_t((d.y - bottom) * 300 + d.x / 8)];
+                b = uint8_t(ink ? b | (0x80 >> (d.x & 7)) : b & ~(0x80 >> (d.x & 7)));
+            }
+        return buffer;
+    }
+};
+
+void count_block(void* blocks, uint32_t, uint32_t) { ++*static_cast<uint64_t*>(blocks); }
+
+TEST(Pcl5Raster, LongPolylineWalksOnlyTheBandsRows) {
+    std::vector<Point> points;
+    uint32_t seed = 99;
+    auto next = [&seed](int range) { return int((seed = seed * 1103515245u + 12345u) >> 8) % range; };
+    for (int i = 0; i < 400; ++i) {
+        // Mostly long x-major segments across the page, some steep ones, some
+        // far outside it.
+        const int kind = next(8);
+        const int16_t x = int16_t(kind == 0 ? next(60000) - 30000 : next(2600) - 100);
+        const int16_t y = int16_t(kind == 1 ? next(60000) - 30000 : next(3200) - 100);
+        points.push_back({x, y});
+    }
+    Pcl5 m({{3, 1}, {4, 2}});
+    m.s.set_clip(0, 0, 2400, 3000);
+    m.grey(128);
+    SlowWalk slow;
+    const uint32_t buffer = emu::linear(m.s.host().data_segment(), m.map.at("pcl5_band_buffer").segment_offset);
+    for (int band = 0, more = 1; more; ++band) {
+        m.s.begin_band();
+        const DriverInfo i = m.info();
+        m.s.draw_polyline(points, false);
+        ASSERT_EQ(m.s.machine().read(buffer, 80 * 300), slow.band(points, i.band_bottom, i.band_top, i.x_max, 128))
+            << "band " << band;
+        more = m.s.end_band();
+    }
+
+    // Many segments within the top band's rows: a band they miss costs a few
+    // blocks a segment, a band they cover the walk of its dots.
+    std::vector<Point> top_rows;
+    for (int i = 0; i < 200; ++i) top_rows.push_back({int16_t(i % 2 ? 2399 : 0), int16_t(2930 + next(70))});
+    Pcl5 t({{3, 1}});
+    t.s.set_clip(0, 0, 2400, 3000);
+    std::vector<uint64_t> cost;
+    for (int more = 1; more;) {
+        t.s.begin_band();
+        uint64_t blocks = 0;
+        t.s.machine().observe_blocks(count_block, &blocks);
+        t.s.draw_polyline(top_rows, false);
+        t.s.machine().observe_blocks(nullptr, nullptr);
+        cost.push_back(blocks);
+        more = t.s.end_band();
+    }
+    ASSERT_EQ(cost.size(), 38u);
+    EXPECT_GT(cost[0], 200u * 2000);  // every segment's 2400 dots
+    for (size_t band = 1; band < cost.size(); ++band) EXPECT_LT(cost[band], 200u * 60) << "band " << band;
+}
+}  // namespace

@@ -1,3 +1,4 @@
+#include "framework/band_test.h"
 #include "bandprinters/mono/mono_blocks.h"
 
 #include "bandprinters/masked_store.h"
@@ -8,6 +9,7 @@
 #include "framework/shared_handlers.h"
 
 DriverInfo mono_info;
+BAND_TEST_INFO(mono_info);
 
 namespace {
 struct MonoSettings {

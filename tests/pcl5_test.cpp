@@ -727,3 +727,103 @@ TEST(Pcl5Raster, LongPolylineWalksOnlyTheBandsRows) {
     for (size_t band = 1; band < cost.size(); ++band) EXPECT_LT(cost[band], 200u * 60) << "band " << band;
 }
 }  // namespace
+
+namespace {
+// The span as its rule says it, dot by dot: the ends swapped and cut to the clip
+// window's columns, then the pattern cell of each dot, or one random threshold
+// per dot of the page, set or cleared in the row; over a band buffer of the
+// test's own.
+struct SpanRule {
+    int clip_min, clip_max, bottom, x_max, dither;
+    uint32_t state = 0x67B139E8;  // the module's random state at load
+    std::vector<uint8_t> band = std::vector<uint8_t>(80 * 300, 0);
+    void span(int xl, int xr, int y, uint8_t grey) {
+        if (xr < xl) std::swap(xl, xr);
+        xl = std::max(xl, clip_min), xr = std::min(xr, clip_max);
+        for (int x = std::max(xl, 0); x <= std::min(xr, x_max); ++x) {
+            bool ink;
+            if (dither == 2) {
+                ink = grey == 0;
+                if (grey != 0 && grey != 255) {
+                    state += 0x96D73111u;
+                    state ^= state >> 11;
+                    ink = uint8_t((state & 0xFF) ^ 0x88) > grey;
+                }
+            } else {
+                ink = (dither == 0 ? CLUSTERED : DISPERSED)[grey >> 4][y & 3][x & 3] == '1';
+            }
+            if (x > 2399) continue;
+            uint8_t& b = band[size_t((y - bottom) * 300 + x / 8)];
+            b = uint8_t(ink ? b | (0x80 >> (x & 7)) : b & ~(0x80 >> (x & 7)));
+        }
+    }
+};
+
+TEST(Pcl5Raster, SpansAsTheRuleDrawsThem) {
+    for (uint16_t dither : {0, 1, 2}) {
+        SCOPED_TRACE("dither " + std::to_string(dither));
+        Pcl5 m({{3, 1}, {4, dither}});
+        m.s.set_clip(-50, 0, 2450, 3000);  // wider than the page: the row's end holds
+        m.s.begin_band();
+        SpanRule rule{-50, 2450, m.info().band_bottom, m.info().x_max, dither};
+        uint32_t seed = 7 + dither;
+        auto next = [&seed](int range) { return int((seed = seed * 1103515245u + 12345u) >> 8) % range; };
+        // Spans of every length from each bit of the first bytes and up to the
+        // row's end, both ends swapped, and random ones over one another.
+        std::vector<std::array<int, 3>> spans;
+        for (int a = -9; a < 17; ++a)
+            for (int len : {0, 1, 6, 7, 8, 9, 15, 16, 17, 40}) spans.push_back({a, a + len, 2999});
+        for (int a = 2380; a < 2402; ++a) spans.push_back({a, 2450, 2998});
+        spans.push_back({2450, -50, 2997});
+        for (int k = 0; k < 600; ++k) {
+            const int xl = next(2600) - 100, len = next(8) == 0 ? next(2500) : next(40);
+            spans.push_back({next(2) ? xl : xl + len, next(2) ? xl + len : xl, 2921 + next(80)});
+        }
+        const uint32_t buffer = emu::linear(m.s.host().data_segment(), m.map.at("pcl5_band_buffer").segment_offset);
+        for (size_t k = 0; k < spans.size(); ++k) {
+            const auto& sp = spans[k];
+            const uint8_t grey = uint8_t(next(5) == 0 ? (next(2) ? 0 : 255) : next(256));
+            m.grey(grey);
+            m.s.draw_span(int16_t(sp[0]), int16_t(sp[1]), int16_t(sp[2]));
+            rule.span(sp[0], sp[1], sp[2], grey);
+            if (k % 50 == 0 || k + 1 == spans.size())
+                ASSERT_EQ(m.s.machine().read(buffer, 80 * 300), rule.band)
+                    << "after span " << k << ": " << sp[0] << ".." << sp[1] << " row " << sp[2];
+        }
+    }
+}
+
+// A row is sent up to its last inked byte, however many bytes its page has.
+TEST(Pcl5Raster, RowLengthUpToTheLastInk) {
+    struct Page {
+        uint16_t paper, personality;
+        int bytes;  // (x_max + 7) / 8
+    } pages[] = {{0, 1, 300}, {2, 1, 293}, {2, 2, 147}, {0, 2, 150}};
+    for (const Page& p : pages) {
+        Pcl5 m({{2, p.paper}, {3, p.personality}});
+        const DriverInfo i = m.info();
+        m.s.set_clip(0, 0, i.x_max, i.y_max);
+        m.s.begin_band();
+        // Row k down from the band's top: one dot in byte last_byte[k]; the
+        // first rows hold none.
+        std::vector<int> last_byte = {-1};
+        for (int b : {0, 1, 2, 3, 4, 5, 6, 7, 8}) last_byte.push_back(b);
+        for (int b = p.bytes - 9; b < p.bytes; ++b) last_byte.push_back(b);
+        for (size_t k = 0; k < last_byte.size(); ++k) {
+            if (last_byte[k] < 0) continue;
+            const int16_t y = int16_t(i.band_top - int(k));
+            m.s.draw_span(0, 0, y);  // ink in byte 0 too: the scan stops at the last
+            const int16_t x = int16_t(std::min(8 * last_byte[k] + int(k % 8), int(i.x_max)));
+            m.s.draw_span(x, x, y);
+        }
+        m.s.channel().clear();
+        m.s.end_band();
+        const auto w = m.writes();
+        for (size_t k = 0; k < last_byte.size(); ++k) {
+            const int length = std::max(last_byte[k] + 1, 1);
+            EXPECT_EQ(w.at(2 * k), "\x1b*b" + std::to_string(length) + "W") << p.bytes << " row " << k;
+            EXPECT_EQ(w.at(2 * k + 1).size(), size_t(length)) << p.bytes << " row " << k;
+        }
+    }
+}
+}  // namespace

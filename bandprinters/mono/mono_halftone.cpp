@@ -30,42 +30,25 @@ void draw_words(uint16_t k, uint16_t* words, uint16_t count) {
     const uint16_t start = setting ? 0 : 0xFFFF, per_word = setting ? k : (uint16_t)(16 - k);
     uint32_t di = (uint16_t)(uintptr_t)words, cx = count;
     uint16_t state = generator_state, word, left;
-    if (setting)
-        asm("1:\n\t"
-            "movw %[start], %[word]\n\t"
-            "movw %[per_word], %[left]\n"
-            "2:\n\t"
-            "addw $0x9248, %[state]\n\t"
-            "rorw $3, %[state]\n\t"
-            "btsw %[state], %[word]\n\t"
-            "jc 2b\n\t"
-            "decw %[left]\n\t"
-            "jnz 2b\n\t"
-            "movw %[word], (%%di)\n\t"
-            "addw $2, %%di\n\t"
-            "decw %%cx\n\t"
-            "jnz 1b"
-            : [state] "+r"(state), [word] "=&r"(word), [left] "=&r"(left), "+D"(di), "+c"(cx)
-            : [start] "rm"(start), [per_word] "rm"(per_word)
-            : "cc", "memory");
-    else
-        asm("1:\n\t"
-            "movw %[start], %[word]\n\t"
-            "movw %[per_word], %[left]\n"
-            "2:\n\t"
-            "addw $0x9248, %[state]\n\t"
-            "rorw $3, %[state]\n\t"
-            "btrw %[state], %[word]\n\t"
-            "jnc 2b\n\t"
-            "decw %[left]\n\t"
-            "jnz 2b\n\t"
-            "movw %[word], (%%di)\n\t"
-            "addw $2, %%di\n\t"
-            "decw %%cx\n\t"
-            "jnz 1b"
-            : [state] "+r"(state), [word] "=&r"(word), [left] "=&r"(left), "+D"(di), "+c"(cx)
-            : [start] "rm"(start), [per_word] "rm"(per_word)
-            : "cc", "memory");
+#define DRAW_WORDS(BIT_OP, REDRAW)                                                              \
+    asm("1:\n\t"                                                                               \
+        "movw %[start], %[word]\n\t"                                                           \
+        "movw %[per_word], %[left]\n"                                                           \
+        "2:\n\t"                                                                               \
+        "addw $0x9248, %[state]\n\t"                                                           \
+        "rorw $3, %[state]\n\t" BIT_OP " %[state], %[word]\n\t" REDRAW " 2b\n\t"                \
+        "decw %[left]\n\t"                                                                     \
+        "jnz 2b\n\t"                                                                           \
+        "movw %[word], (%%di)\n\t"                                                             \
+        "addw $2, %%di\n\t"                                                                    \
+        "decw %%cx\n\t"                                                                        \
+        "jnz 1b"                                                                                \
+        : [state] "+r"(state), [word] "=&r"(word), [left] "=&r"(left), "+D"(di), "+c"(cx)      \
+        : [start] "rm"(start), [per_word] "rm"(per_word)                                        \
+        : "cc", "memory")
+    if (setting) DRAW_WORDS("btsw", "jc");
+    else DRAW_WORDS("btrw", "jnc");
+#undef DRAW_WORDS
     generator_state = state;
 }
 }  // namespace

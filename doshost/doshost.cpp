@@ -300,7 +300,13 @@ void run_steps(uint32_t start, uint16_t count, int16_t band_top, int16_t band_bo
 // One step at job.at; `skip` only moves past it.
 void run_step(int16_t band_top, int16_t band_bottom, bool skip) {
     {
-        const uint8_t kind = job.u8();
+        uint8_t kind = job.u8();
+        if (kind == job_format::STEP_BAND_ROW) {
+            const int16_t row = (int16_t)job.u16();
+            if (has_info() && (row > band_top || row < band_bottom)) skip = true;
+            kind = job.u8();
+            if (kind != job_format::STEP_CALL) fail("a band row without its call in the job script");
+        }
         if (kind == job_format::STEP_CALL) {
             uint16_t words[job_format::MAX_WORDS];
             const uint8_t slot = job.u8(), n = job.u8();

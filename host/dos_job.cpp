@@ -42,7 +42,7 @@ void write_step(Writer& w, const HostStep& s) {
             w.u16(s.value);
             break;
         case HostStep::image:
-            w.u8(job_format::STEP_IMAGE);
+            w.u8(s.whole ? job_format::STEP_WHOLE_IMAGE : job_format::STEP_IMAGE);
             for (int16_t v : {s.x, s.y, s.width, s.rows, s.dest_w, s.dest_h}) w.u16(uint16_t(v));
             w.u8(s.parts);
             w.u16(s.part_bytes);

@@ -32,7 +32,7 @@ std::vector<std::vector<uint8_t>> image_rows_for(const Picture& p, int row, uint
 
 RowRange rows_in_band(const HostStep& image, bool banded, int16_t band_top, int16_t band_bottom) {
     RowRange r{0, image.rows - 1};  // picture rows, top first; row k lies at y - k
-    if (banded) {
+    if (banded && !image.whole) {
         r.first = std::max(r.first, image.y - band_top);
         r.last = std::min(r.last, image.y - band_bottom);
     }
@@ -86,6 +86,7 @@ HostStep picture_step(const Picture& source, const Command& c, const ModuleView&
     s.dest_h = c.args.size() > 3 ? c.args[3] : int16_t(source.height);
     const bool banded = module.has_info;
     const uint8_t row_format = banded ? module.row_format : 0;
+    s.whole = banded && module.scales_pictures;
     Picture sized;
     const Picture* p = &source;
     if (banded && !module.scales_pictures && (s.dest_w != source.width || s.dest_h != source.height)) {

@@ -34,6 +34,9 @@ struct HostStep {
     int16_t x = 0, y = 0, width = 0, rows = 0, dest_w = 0, dest_h = 0;
     uint8_t parts = 0;
     uint16_t part_bytes = 0;
+    // The module scales the picture into its box: the rows are the picture's, not
+    // page rows, and all of them go out in every band.
+    bool whole = false;
     std::vector<uint8_t> row_data;  // rows x parts x part_bytes
 };
 

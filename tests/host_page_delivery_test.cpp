@@ -229,6 +229,25 @@ TEST(HostPictures, APictureCoversItsBoxOnEveryResolutionAndDotShape) {
     }
 }
 
+TEST(HostPictures, PostscriptScalesThePicturesOwnPixelsIntoTheBox) {
+    // A picture of 60 x 80 pixels in a box of 120 x 20 units whose top row is 30:
+    // every one of its rows goes out, though it has more rows than lie below y.
+    host::PageFile job;
+    job.pictures.push_back(framed(60, 80));
+    host::Page page;
+    page.commands.push_back(command(host::Command::image, {100, 30, 120, 20}, 0));
+    job.pages.push_back(page);
+    emu::DriverSession session(driver_path("postscript"));
+    const std::string stream = text_of(host::JobRunner(session).run(job).stream);
+    EXPECT_NE(stream.find("gsave\r\n100 11 translate 120 20 scale\r\n/picstr 60 string def\r\n"
+                          "60 80 8 [60 0 0 -80 0 80]\r\n"),
+              std::string::npos);
+    const size_t rows_at = stream.find("readhexstring pop} image\r\n");
+    ASSERT_NE(rows_at, std::string::npos);
+    const std::string rows = stream.substr(rows_at, stream.find("grestore", rows_at) - rows_at);
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 1 + 80);
+}
+
 // ---- Halftoned 1-bit rows ----
 
 TEST(HostPictures, AGreyRampKeepsItsSixteenStepsInOneBitRows) {

@@ -52,7 +52,7 @@ struct ModuleView {
     // resampled to the box's dots.
     bool scales_pictures = false;
     // A pen plotter's pens as RGB, by pen number: `pen N` selects a pen, and
-    // colour and grey the nearest one (empty for other modules).
+    // colour and grey pick one by plotter_pen (empty for other modules).
     std::vector<std::array<uint8_t, 3>> pens;
     // The host sets a clip window before every pass's begin_band (the page's
     // first clip, else the whole page 0..x_max, 0..y_max): the first step, with

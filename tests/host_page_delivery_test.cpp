@@ -60,6 +60,7 @@ const ColourCase COLOURS[] = {
     {"colour 255 255 255", "1.0 SG", 0, 0, {0, 0, 0, 0}, 8},  // the white pen, plotted as an opaque area with pen 8
     {"colour 0 0 0", "", INK_C | INK_M | INK_Y, 128, {128, 0, 0, 0}, 8},
     {"grey 100", " 0.392 SG", INK_C | INK_M | INK_Y, 58, {58, 0, 0, 0}, 8},
+    {"colour 150 130 130", " 0.533 SG", 0, 40, {32, 0, 7, 7}, 8},  // greyish: white is the nearest entry
 };
 
 std::string rect_page(const std::string& colour, const std::string& rect) {

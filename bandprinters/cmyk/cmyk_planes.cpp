@@ -2,12 +2,14 @@
 
 #include "bandprinters/dither_tables.h"
 #include "bandprinters/masked_store.h"
+#include "framework/band_test.h"
 #include "framework/channel.h"
 #include "framework/far_memory.h"
 #include "framework/module.h"
 #include "framework/shared_handlers.h"
 
 DriverInfo cmyk_info;
+BAND_TEST_INFO(cmyk_info);
 
 namespace {
 ClipWindow clip_window FAR_SEGMENT_1;

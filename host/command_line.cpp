@@ -34,9 +34,10 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     std::vector<std::string> positional;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        std::string given;  // the flag's value, for the message when its own parser refuses it
         auto value = [&]() -> std::string {
             if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
-            return args[++i];
+            return given = args[++i];
         };
         try {
             if (a == "-o" || a == "--output") {
@@ -86,8 +87,10 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
             }
         } catch (const UsageError&) {
             throw;
+        } catch (const std::logic_error&) {  // std::stoi and its kin: not a number
+            throw UsageError(a + " " + given + ": not a number");
         } catch (const std::exception& e) {  // a flag's own parser refused its value
-            throw UsageError(a + ": " + e.what());
+            throw UsageError(a + " " + given + ": " + e.what());
         }
     }
     if (c.help) return c;

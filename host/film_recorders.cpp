@@ -69,7 +69,7 @@ bool FilmRecorderHost::parse_option(const std::string& name, const std::string& 
         s.camera_code = std::stoi(value, nullptr, 0);
     } else if (name == "--film-aspect") {
         const size_t colon = value.find(':');
-        if (colon == std::string::npos) throw std::invalid_argument("--film-aspect takes A:B");
+        if (colon == std::string::npos) throw std::runtime_error("--film-aspect takes A:B");
         s.aspect_a = std::stoi(value.substr(0, colon));
         s.aspect_b = std::stoi(value.substr(colon + 1));
     } else {

@@ -53,7 +53,7 @@ ModuleOption speed(int count = 6) {
 ModuleOption speed_unset() { return without_default(speed(), "no speed bits sent", false); }
 
 const StringOption SPOOL_DIRECTORY{-1, "spool-directory",
-                                   "directory of the spool files, ending in a backslash (at most 67 characters)", "\\"};
+                                   "directory of the spool files, ending in a backslash (at most 68 characters)", "\\"};
 
 // ---- raster printers: one row per deliverable, from their profiles ----------
 
@@ -308,7 +308,7 @@ ModuleOptions hpgl_options() {
                     {{0, "direct", "direct: the page drawn once per pen"},
                      {1, "spooled", "spooled to C:, clipped and replayed per copy"}},
                     0)},
-            {{-1, "spool-directory", "directory of the spool file, ending in a backslash (at most 114 characters)", ""}},
+            {{-1, "spool-directory", "directory of the spool file, ending in a backslash (at most 115 characters)", ""}},
             {}};
 }
 
@@ -373,7 +373,7 @@ ModuleOptions dpalette_options() {
             {{1, "no printer port, recorder not ready, reset failed or film not accepted"},
              {2, "no readable dpalette.cfg, or no usable camera or film answer"},
              {3, "the recorder reported an error during the page setup or a band, or a row transfer failed"},
-             {4, "a film table could not be read or was refused (at close: the job was abandoned)"},
+             {4, "a film table could not be read or was refused"},
              {5, "the recorder is out of film"}}};
 }
 

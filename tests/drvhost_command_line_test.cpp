@@ -36,7 +36,7 @@ std::string page_file(const std::string& name, const std::string& text) {
 const std::string PAGE = "page\n  grey 0\n  rect 0 0 20 20\nend\n";
 
 TEST(DrvhostCommandLine, UsageErrorsSayWhatWasWrongInOneLine) {
-    const std::string module = driver_path("escp24-wide"), pages = page_file("cl-page.txt", PAGE);
+    const std::string module = driver_path("escp24-wide"), pages = page_file("cl-usage.txt", PAGE);
     const std::string out = " -o " + ::testing::TempDir() + "cl-out.bin";
     const struct {
         std::string args, message;
@@ -50,6 +50,7 @@ TEST(DrvhostCommandLine, UsageErrorsSayWhatWasWrongInOneLine) {
              " is not; the image comes first; see drvhost --help\n"},
         {pages + " " + pages + out, "drvhost: " + pages + " is not a module image (no MZ header); see drvhost --help\n"},
         {module + " " + pages + out + " extra", "drvhost: unexpected argument extra; see drvhost --help\n"},
+        {module + " " + pages + out + " --key abc", "drvhost: --key abc: not a number; see drvhost --help\n"},
     };
     for (const auto& c : cases) {
         const Outcome o = drvhost(c.args);
@@ -59,7 +60,7 @@ TEST(DrvhostCommandLine, UsageErrorsSayWhatWasWrongInOneLine) {
 }
 
 TEST(DrvhostCommandLine, OptionsAreCheckedBeforeTheJob) {
-    const std::string module = driver_path("escp24-wide"), pages = page_file("cl-page.txt", PAGE);
+    const std::string module = driver_path("escp24-wide"), pages = page_file("cl-checked.txt", PAGE);
     const std::string out = ::testing::TempDir() + "cl-checked.bin";
     std::remove(out.c_str());
     const auto table = host::module_options("escp24-wide");

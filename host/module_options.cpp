@@ -308,7 +308,8 @@ ModuleOptions hpgl_options() {
                     {{0, "direct", "direct: the page drawn once per pen"},
                      {1, "spooled", "spooled to C:, clipped and replayed per copy"}},
                     0)},
-            {{-1, "spool-directory", "directory of the spool file, ending in a backslash (at most 115 characters)", ""}},
+            {{-1, "spool-directory", "directory of the spool file, ending in a backslash (at most 115 characters)",
+              "(empty: the current directory)"}},
             {}};
 }
 

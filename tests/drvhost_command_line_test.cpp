@@ -115,6 +115,13 @@ TEST(DrvhostCommandLine, AFailedJobNamesBothStatuses) {
                                    "the spool directory)\n"),
               std::string::npos)
         << cmyspool.output;
+    // No dpalette.cfg on drive C:.
+    const Outcome film = drvhost(driver_path("dpalette") + " " + pages + out + " --option 0=lpt1 --option 1=512wide");
+    EXPECT_EQ(film.exit_code, 1);
+    EXPECT_NE(film.output.find("drvhost: open failed: open status 2 (no readable dpalette.cfg, or no usable camera "
+                               "or film answer), close status "),
+              std::string::npos)
+        << film.output;
 }
 
 }  // namespace

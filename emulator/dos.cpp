@@ -47,7 +47,8 @@ std::optional<std::string> dos_component(const std::string& c) {
 // host's own spelling.
 std::string drive_name(const fs::path& p, const fs::path& root, bool as_dos) {
     std::string name;
-    for (const fs::path& part : p.lexically_relative(root)) name += "\\" + (as_dos ? upper(part.string()) : part.string());
+    for (const fs::path& part : p.lexically_relative(root))
+        name += "\\" + (as_dos ? upper(part.string()) : part.string());
     return name;
 }
 

@@ -186,8 +186,8 @@ int main(int argc, char** argv) {
         if (result.open_result != 0 || result.close_result != 0)
             std::cerr << "drvhost: " << host::job_statuses(table, result.open_result, result.close_result) << "\n";
         if (!spool_dir.empty())
-            for (const std::string& name : session.dos().files())
-                std::cout << "  left on C: " << name << " (" << session.dos().file(name).size() << " bytes)\n";
+            for (const emu::DriveFile& f : session.dos().changed_files())
+                std::cout << "  left on C: " << f.name << " (" << f.size << " bytes)\n";
     } catch (const std::exception& e) {
         std::cerr << "drvhost: " << e.what() << "\n";
         return 1;

@@ -80,12 +80,14 @@ Effect run(const std::string& deliverable, std::vector<host::Option> options) {
     return e;
 }
 
-// The option set last, after the context's own setting of that number, if any.
+// The option set last, as drvhost's --option N=V checks it, after the context's
+// own setting of that number, if any.
 std::vector<host::Option> with(const std::string& deliverable, const host::ModuleOption& o, uint16_t value) {
     std::vector<host::Option> options;
     for (const host::Option& c : context_of(deliverable))
         if (c.number != o.number) options.push_back(c);
-    options.push_back({false, o.number, value, ""});
+    options.push_back(host::checked_option(*host::module_options(deliverable),
+                                           std::to_string(o.number) + "=" + std::to_string(value)));
     return options;
 }
 

@@ -3,7 +3,9 @@
 // and empties the files.
 #include "cmyspool_state.h"
 #include "framework/channel.h"
+#include "framework/byte_runs.h"
 #include "framework/dos_file.h"
+#include "framework/far_memory.h"
 
 namespace {
 constexpr uint8_t BLANK_ROW_BYTE = 0x0A;
@@ -14,56 +16,36 @@ constexpr uint16_t SPOOL_FLUSH_RESERVE = 500;
 constexpr uint8_t ROW_LEFT_PAD_BYTES = 8;
 constexpr uint8_t MOST_RUN_COUNT = 255;
 
-// The row's bytes as RunPairs (count, value: value count + 1 times), the left
-// margin's zero bytes first when there is one. Counts the pairs and, with out,
-// writes them.
-uint16_t run_pairs(const uint8_t* row, uint16_t n, RowMargin margin, uint8_t* out) {
-    uint16_t pairs = 0;
-    uint8_t count = 0, value = 0;
-    auto flush_pair = [&] {
-        if (out) {
-            out[2 * pairs] = count;
-            out[2 * pairs + 1] = value;
-        }
-        ++pairs;
-    };
-    bool open = false;
-    if (margin == RowMargin::left_pad) {
-        count = ROW_LEFT_PAD_BYTES - 1;
-        value = 0;
-        open = true;
-    }
-    for (uint16_t i = 0; i < n; ++i) {
-        if (open && row[i] == value && count < MOST_RUN_COUNT) {
-            ++count;
-            continue;
-        }
-        if (open) flush_pair();
-        count = 0;
-        value = row[i];
-        open = true;
-    }
-    if (open) flush_pair();
-    return pairs;
-}
-
-// Appends the row's record at out; returns its length.
+// Appends the row's record at out (room for its raw form); returns its length.
+// The pairs are written as they are counted, and given up for the raw form as
+// soon as there are more of them than it has bytes.
 uint16_t code_row(const uint8_t* row, uint16_t bytes, RowMargin margin, uint8_t* out) {
-    uint16_t n = bytes;
-    while (n > 0 && row[n - 1] == 0) --n;
+    const FarPtr<const uint8_t> from = FarPtr<const uint8_t>::near(row);
+    const uint16_t n = far_used_length(from, bytes);
     if (n == 0) {
         out[0] = BLANK_ROW_BYTE;
         return 1;
     }
     const uint16_t pad = margin == RowMargin::left_pad ? ROW_LEFT_PAD_BYTES : 0;
     const uint16_t coded = (uint16_t)(n + pad);
-    const uint16_t pairs = run_pairs(row, n, margin, nullptr);
+    const uint16_t most_pairs = (uint16_t)(coded / 2);
+    uint16_t pairs = 0, start = 0;
+    uint8_t* pair = out + 4;
+    if (pad != 0) {
+        // The margin's zeros open the first pair; the row's own leading zeros join it.
+        start = far_run_length(from, 0, (uint16_t)(n < MOST_RUN_COUNT + 1 - pad ? n : MOST_RUN_COUNT + 1 - pad));
+        pair[0] = (uint8_t)(pad + start - 1);
+        pair[1] = 0;
+        pairs = 1;
+    }
+    if (start < n)
+        pairs = (uint16_t)(pairs + code_run_pairs(from + start, (uint16_t)(n - start), FarPtr<uint8_t>::near(pair + 2 * pairs),
+                                                  (uint16_t)(most_pairs - pairs)));
     out[0] = 0x1B;
-    if (2 * pairs <= coded) {
+    if (pairs <= most_pairs) {
         out[1] = 0x4C;  // "\x1bL"
         out[2] = 0;
         out[3] = (uint8_t)pairs;
-        run_pairs(row, n, margin, out + 4);
         return (uint16_t)(4 + 2 * pairs);
     }
     out[1] = 0x4B;  // "\x1bK"
@@ -71,7 +53,7 @@ uint16_t code_row(const uint8_t* row, uint16_t bytes, RowMargin margin, uint8_t*
     out[3] = (uint8_t)coded;
     uint8_t* data = out + 4;
     for (uint16_t i = 0; i < pad; ++i) *data++ = 0;
-    for (uint16_t i = 0; i < n; ++i) *data++ = row[i];
+    far_copy(from, FarPtr<uint8_t>::near(data), n);
     return (uint16_t)(4 + coded);
 }
 

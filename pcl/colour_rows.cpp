@@ -1,5 +1,6 @@
 // PCL compression mode 2 (literal groups and runs) of the colour printer's plane
 // rows, built in place in the work area and sent one write per plane row.
+#include "framework/byte_runs.h"
 #include "framework/channel.h"
 #include "pclcolour.h"
 
@@ -12,17 +13,19 @@ constexpr uint8_t LITERAL_ROOM = 125;  // a literal group this long can still ta
 void compress_plane_row(const uint8_t* row, uint16_t row_bytes, char letter) {
     uint8_t* const out = pclcolour_work_area;
     uint8_t* const payload = out + HEADER_BYTES;
-    uint16_t end = row_bytes;  // trailing zero bytes are not sent
-    while (end > 0 && row[end - 1] == 0) --end;
+    const FarPtr<const uint8_t> from = FarPtr<const uint8_t>::near(row);
+    const uint16_t end = far_used_length(from, row_bytes);  // trailing zero bytes are not sent
 
     uint16_t length = 0;
     int16_t literal = -1;  // payload index of the open literal group's control byte
     for (uint16_t i = 0; i < end;) {
         const uint8_t b = row[i++];
-        uint8_t k = 0;  // bytes that follow and equal b
-        while (k < LONGEST_RUN_FOLLOWERS && i < end && row[i] == b) {
-            ++k;
-            ++i;
+        // Bytes that follow and equal b: a scan only once one does.
+        uint8_t k = 0;
+        if (i < end && row[i] == b) {
+            const uint16_t left = (uint16_t)(end - i);
+            k = (uint8_t)far_run_length(from + i, b, left < LONGEST_RUN_FOLLOWERS ? left : LONGEST_RUN_FOLLOWERS);
+            i = (uint16_t)(i + k);
         }
         if (k >= 2) {
             payload[length++] = (uint8_t)(256 - k);

@@ -2,6 +2,7 @@
 
 #include "bandprinters/dither_tables.h"
 #include "bandprinters/masked_store.h"
+#include "framework/byte_runs.h"
 #include "framework/channel.h"
 #include "framework/far_memory.h"
 #include "framework/module.h"
@@ -115,9 +116,7 @@ uint8_t* cmyk_plane_row(uint8_t plane, uint16_t row) {
 }
 
 void cmyk_send_row(const uint8_t* bytes, uint16_t count, uint8_t row_code) {
-    uint16_t i = 0;
-    while (i < count && bytes[i] == 0) ++i;
-    if (i == count) return;
+    if (far_used_length(FarPtr<const uint8_t>::near(bytes), count) == 0) return;
     const uint8_t command[6] = {0x1B, 'I', row_code, (uint8_t)cmyk_page.digits[0], (uint8_t)cmyk_page.digits[1],
                                 (uint8_t)cmyk_page.digits[2]};
     channel_write_near(command, sizeof command);

@@ -21,6 +21,8 @@ struct StagedImage {
     bool dropped;      // the span does not fit the staging lines: nothing is stored
 } image;
 
+uint8_t blank_planes;  // bit p: plane p of the band being sent has no dot
+
 FarPtr<ClipWindow> clip() { return {near_offset(&clip_window), far_segment_1()}; }
 uint16_t plane_bytes() { return (uint16_t)(CMYK_PROFILE.band_rows * CMYK_PROFILE.stride); }
 uint8_t* staging_line(uint16_t line) { return CMYK_PROFILE.staging + line * CMYK_PROFILE.stride; }
@@ -85,6 +87,20 @@ void cmyk_reset_drawing() {
 }
 
 void cmyk_clear_planes() { far_fill(FarPtr<uint8_t>::near(CMYK_PROFILE.planes), 0, (uint16_t)(4 * plane_bytes())); }
+
+void cmyk_find_blank_planes() {
+    blank_planes = 0;
+    for (uint8_t plane = 0; plane < 4; ++plane)
+        if (far_used_length(FarPtr<const uint8_t>::near(cmyk_plane_row(plane, 0)), plane_bytes()) == 0)
+            blank_planes = (uint8_t)(blank_planes | 1 << plane);
+}
+
+bool cmyk_plane_blank(uint8_t plane) { return (blank_planes >> plane & 1) != 0; }
+
+void cmyk_clear_inked_planes() {
+    for (uint8_t plane = 0; plane < 4; ++plane)
+        if (!cmyk_plane_blank(plane)) far_fill(FarPtr<uint8_t>::near(cmyk_plane_row(plane, 0)), 0, plane_bytes());
+}
 void cmyk_refill_staging() {
     far_fill(FarPtr<uint8_t>::near(CMYK_PROFILE.staging), 0xFF, (uint16_t)(3 * CMYK_PROFILE.stride));
 }

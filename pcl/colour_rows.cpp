@@ -10,7 +10,7 @@ constexpr uint8_t LONGEST_RUN_FOLLOWERS = 127;  // a run group repeats at most 1
 constexpr uint8_t LITERAL_ROOM = 125;  // a literal group this long can still take two bytes
 }  // namespace
 
-void compress_plane_row(const uint8_t* row, uint16_t row_bytes, char letter) {
+uint16_t compress_plane_row(const uint8_t* row, uint16_t row_bytes, char letter) {
     uint8_t* const out = pclcolour_work_area;
     uint8_t* const payload = out + HEADER_BYTES;
     const FarPtr<const uint8_t> from = FarPtr<const uint8_t>::near(row);
@@ -53,15 +53,29 @@ void compress_plane_row(const uint8_t* row, uint16_t row_bytes, char letter) {
     out[5] = (uint8_t)('0' + length % 10);
     out[6] = (uint8_t)letter;
     channel_write_near(out, (uint16_t)(HEADER_BYTES + length));
+    return (uint16_t)(HEADER_BYTES + length);
 }
 
-void send_colour_band() {
+bool send_colour_band() {
     const PclColourBand& band = pclcolour_band;
     const uint16_t rows = (uint16_t)(pclcolour_info.band_top - pclcolour_info.band_bottom + 1);
+    // A white band (one scan) sends one compressed white row for every plane row:
+    // it is coded once and sent again with the plane's letter.
+    const uint16_t planes_bytes = (uint16_t)(3 * band.plane_bytes);
+    const FarPtr<const uint8_t> band_start = FarPtr<const uint8_t>::near(pclcolour_band_buffer);
+    if (far_run_length(band_start, 0xFF, planes_bytes) == planes_bytes) {
+        const uint16_t sent = compress_plane_row(pclcolour_band_buffer, band.row_bytes, 'V');
+        for (uint16_t k = 1; k < 3 * rows; ++k) {
+            pclcolour_work_area[HEADER_BYTES - 1] = k % 3 == 2 ? 'W' : 'V';
+            channel_write_near(pclcolour_work_area, sent);
+        }
+        return true;
+    }
     for (uint16_t r = 0; r < rows; ++r) {
         const uint8_t* red = pclcolour_band_buffer + r * band.row_bytes;
         compress_plane_row(red, band.row_bytes, 'V');
         compress_plane_row(red + band.plane_bytes, band.row_bytes, 'V');
         compress_plane_row(red + 2 * band.plane_bytes, band.row_bytes, 'W');
     }
+    return false;
 }

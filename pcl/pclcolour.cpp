@@ -163,8 +163,7 @@ void put_image_plane_row(FarPtr<const uint8_t> row) {
 
 uint16_t pclcolour_end_band() {
     DriverInfo& info = pclcolour_info;
-    send_colour_band();
-    clear_band();
+    if (!send_colour_band()) clear_band();
     const int16_t rows = (int16_t)pclcolour_band.rows;
     if (info.band_bottom != 0) {
         info.band_top = (int16_t)(info.band_top - rows);

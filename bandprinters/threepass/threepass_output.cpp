@@ -57,28 +57,28 @@ int16_t expand_record(const SpoolRowReader& reader, uint16_t header_bytes, uint1
     const uint16_t n = spool_row_pair_bytes(reader);
     const uint16_t row_bytes = (uint16_t)threepass.row_bytes;
     if ((n & 1) != 0 || n < 2 || n > 2 * row_bytes) return -1;
-    const FarPtr<const uint8_t> pairs = spool_row_pairs(reader);
+    // FS stays on the pairs: the fills go through ES.
+    const FsRef<const uint8_t>* pairs = spool_row_pairs(reader).fs();
     uint16_t width = 0;
     bool blank = true;
     for (uint16_t k = 0; k < n; k = (uint16_t)(k + 2)) {
-        width = (uint16_t)(width + pairs.get(k) + 1);
-        if (pairs.get((uint16_t)(k + 1)) != 0) blank = false;
+        width = (uint16_t)(width + pairs[k] + 1);
+        if (pairs[k + 1] != 0) blank = false;
     }
     if (width > row_bytes) return -1;
-    uint16_t pair_end = n;
-    if (pairs.get((uint16_t)(n - 1)) == 0) pair_end = (uint16_t)(n - 2);
+    const FarPtr<uint8_t> to = threepass_work() + header_bytes;
     if (blank) {
-        const uint16_t len = (uint16_t)(width - (pairs.get((uint16_t)(n - 2)) + 1));
-        if (len != zeros_ready) far_fill(threepass_work() + header_bytes, 0, len);
+        const uint16_t len = (uint16_t)(width - (pairs[n - 2] + 1));
+        if (len != zeros_ready) far_fill(to, 0, len);
         zeros_ready = len;
         return (int16_t)len;
     }
     zeros_ready = 0xFFFF;
-    FarPtr<uint8_t> to = threepass_work() + header_bytes;
+    const uint16_t pair_end = pairs[n - 1] == 0 ? (uint16_t)(n - 2) : n;
     uint16_t len = 0;
     for (uint16_t k = 0; k < pair_end; k = (uint16_t)(k + 2)) {
-        const uint16_t run = (uint16_t)(pairs.get(k) + 1);
-        far_fill(to + len, pairs.get((uint16_t)(k + 1)), run);
+        const uint16_t run = (uint16_t)(pairs[k] + 1);
+        far_fill(to + len, pairs[k + 1], run);
         len = (uint16_t)(len + run);
     }
     return (int16_t)len;

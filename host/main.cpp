@@ -29,7 +29,8 @@ void usage() {
                  "  Loads the module, applies the options (after those in the page file),\n"
                  "  runs every page and writes the device stream to OUTPUT.\n"
                  "  --spool-dir DIR: the directory that stands for drive C: (default: a\n"
-                 "  temporary one); the files the module leaves there are listed at the end.\n"
+                 "  temporary one); the files the module created or wrote there are listed\n"
+                 "  at the end.\n"
                  "  --page-images: a raster module's pages as its band buffer held them,\n"
                  "  one PREFIX-N.png per rendering.\n"
                  "  --printed PREFIX: a raster, PCL page, compact band or colour spool printer's stream decoded\n"
@@ -253,8 +254,8 @@ int main(int argc, char** argv) {
                   << " pass(es), " << result.stream.size() << " bytes to " << output << " (open "
                   << result.open_result << ", close " << result.close_result << ")\n";
         if (!spool_dir.empty())
-            for (const std::string& name : session.dos().files())
-                std::cout << "  left on C: " << name << " (" << session.dos().file(name).size() << " bytes)\n";
+            for (const emu::DriveFile& f : session.dos().changed_files())
+                std::cout << "  left on C: " << f.name << " (" << f.size << " bytes)\n";
     } catch (const std::exception& e) {
         std::cerr << "drvhost: " << e.what() << "\n";
         return 1;

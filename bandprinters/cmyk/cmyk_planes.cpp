@@ -1,8 +1,8 @@
-#include "framework/band_test.h"
 #include "bandprinters/cmyk/cmyk_planes.h"
 
 #include "bandprinters/dither_tables.h"
 #include "bandprinters/masked_store.h"
+#include "framework/band_test.h"
 #include "framework/byte_runs.h"
 #include "framework/channel.h"
 #include "framework/far_memory.h"

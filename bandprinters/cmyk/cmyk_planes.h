@@ -3,9 +3,9 @@
 // and converted into inks, and the row command. The deliverables differ in
 // stride, band height, options and page end (each has its own file).
 #pragma once
-#include "framework/band_test.h"
 #include <stdint.h>
 
+#include "framework/band_test.h"
 #include "framework/driver_interface.h"
 #include "framework/far_ptr.h"
 #include "framework/shared_handlers.h"

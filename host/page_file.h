@@ -12,9 +12,10 @@
 //   arc CX CY RX RY START END [ROTATION]   ellipse CX CY RX RY [ROTATION]
 //   pie CX CY RX RY START END [ROTATION]   (angles in tenths of a degree; an
 //   arc's radii are not 0)
-//   image X Y FILE [DEST_W DEST_H]   (top row at Y; a PPM, PGM, PBM or PNG
-//   picture, see picture_file.h)
-//   pen N   (a pen plotter's pen 0..8; colour and grey pick the nearest pen)
+//   image X Y FILE [W H]   (top row at Y; a PPM, PGM, PBM or PNG picture, see
+//   picture_file.h, covering W x H units, by default its own pixel size)
+//   pen N   (a pen plotter's pen 0..8; colour and grey pick the nearest pen,
+//   greys and greyish colours the black one)
 #pragma once
 #include <cstdint>
 #include <stdexcept>

@@ -97,7 +97,9 @@ TEST_P(ModuleOptionTable, EachValueDoesWhatItsMeaningSays) {
     const std::string name = GetParam().name;
     const auto table = host::module_options(name);
     ASSERT_TRUE(table) << "no option table for " << name;
-    ASSERT_EQ(run(name, context_of(name)).open, 0) << "the job must open for its options to show";
+    const std::vector<host::Option> context = context_of(name);
+    const Effect unset = run(name, context);
+    ASSERT_EQ(unset.open, 0) << "the job must open for its options to show";
     for (const host::ModuleOption& o : table->options) {
         // Values with one meaning must act alike, values with two meanings not.
         std::vector<std::pair<std::string, uint16_t>> cases;
@@ -108,7 +110,7 @@ TEST_P(ModuleOptionTable, EachValueDoesWhatItsMeaningSays) {
         for (const auto& c : cases) effects.push_back(run(name, with(name, o, c.second)));
         for (size_t i = 0; i < cases.size(); ++i) {
             if (o.changes_nothing) {
-                EXPECT_EQ(effects[i], run(name, context_of(name))) << host::describe(o) << ": value " << cases[i].second;
+                EXPECT_EQ(effects[i], unset) << host::describe(o) << ": value " << cases[i].second;
                 continue;
             }
             for (size_t j = 0; j < i; ++j) {
@@ -120,11 +122,9 @@ TEST_P(ModuleOptionTable, EachValueDoesWhatItsMeaningSays) {
                                                       << " and " << cases[i].second << " should differ";
             }
         }
-        const auto context = context_of(name);
         const bool context_sets_it =
             std::any_of(context.begin(), context.end(), [&](const host::Option& c) { return c.number == o.number; });
         if (o.default_value && !context_sets_it) {
-            const Effect unset = run(name, context);
             for (size_t i = 0; i < cases.size(); ++i)
                 if (cases[i].second == *o.default_value)
                     EXPECT_EQ(effects[i], unset) << host::describe(o) << ": the default is not the module's";

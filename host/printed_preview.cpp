@@ -1,5 +1,7 @@
 #include "host/printed_preview.h"
 
+#include <algorithm>
+
 #include "host/decoders/band_printers.h"
 #include "host/decoders/cmyspool_decoder.h"
 #include "host/decoders/decoders.h"
@@ -38,8 +40,10 @@ PrintedPreview printed_preview(const std::string& deliverable, emu::DriverSessio
         const auto sheet = printer_sheet(deliverable, info, options, page);
         if (!sheet) throw std::runtime_error(deliverable + " has no paper");
         const decoders::SheetImage on_paper = decoders::lay_on_sheet(page, *sheet);
-        preview.pictures.push_back(
-            {on_paper.image.width, on_paper.image.height, decoders::rgb_of(on_paper.image), on_paper.dpi});
+        // One picture a sheet; a printer's copy count goes no higher than 999.
+        for (int copy = 0; copy < std::clamp(page.copies, 1, 999); ++copy)
+            preview.pictures.push_back(
+                {on_paper.image.width, on_paper.image.height, decoders::rgb_of(on_paper.image), on_paper.dpi});
     }
     preview.what = "printed page(s)";
     return preview;

@@ -232,6 +232,16 @@ TEST(PrintedPostscript, SampleFrameWhereTheRasterPrintersPutItTurned) {
     EXPECT_FALSE(at(p, pb, 0.25, 0.35)) << "the page is not turned";
 }
 
+// Where the printer makes the copies (a copies command, PostScript's /#copies),
+// each copy is a sheet of its own, as where the host draws the page again.
+TEST(PrintedCopies, OnePicturePerPrintedCopy) {
+    for (const char* name : {"pcl-copies300", "pcl5", "mono-blocks", "cmyspool-copies", "postscript", "escp24-wide"}) {
+        const host::PrintedPreview preview =
+            preview_of(name, "page copies 2\n  colour 0 0 0\n  rect 100 100 300 300\nend\n", 20);
+        EXPECT_EQ(preview.pictures.size(), 2u) << name;
+    }
+}
+
 int run(const std::string& command) {
     const int raw = std::system(command.c_str());
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

@@ -1,5 +1,6 @@
 #include "port_ops.h"
 
+#include "counted_run.h"
 #include "filmrec/port_io.h"
 
 PortOps port_ops;
@@ -71,26 +72,10 @@ int16_t serial_write_block(const uint8_t* bytes, uint16_t count, uint16_t base) 
     return 0;
 }
 
-// Runs of equal bytes as (count, value): a run starting at an even offset of
-// the row holds at most 249 bytes, one at an odd offset 248 (the recorder's
-// coder compares the row in byte pairs). Each pair goes out as it is found.
-template <int16_t (*Write)(const uint8_t*, uint16_t, uint16_t)>
-int16_t write_rle_line(const uint8_t* row, uint16_t width, uint16_t base) {
-    for (uint16_t start = 0; start < width;) {
-        const uint16_t longest = (start & 1) ? 248 : 249;
-        uint16_t count = 1;
-        while (count < longest && start + count < width && row[start + count] == row[start]) ++count;
-        const uint8_t pair[2] = {(uint8_t)count, row[start]};
-        if (Write(pair, 2, base) < 0) return -1;
-        start = (uint16_t)(start + count);
-    }
-    static const uint8_t END[2] = {0, 0};
-    return Write(END, 2, base);
-}
 }  // namespace
 
-const PortOps PARALLEL_PORT_OPS = {write_rle_line<parallel_write_block>, parallel_write_block, parallel_wait_ready};
-const PortOps SERIAL_PORT_OPS = {write_rle_line<serial_write_block>, serial_write_block, serial_wait_ready};
+const PortOps PARALLEL_PORT_OPS = {write_counted_runs<parallel_write_block>, parallel_write_block, parallel_wait_ready};
+const PortOps SERIAL_PORT_OPS = {write_counted_runs<serial_write_block>, serial_write_block, serial_wait_ready};
 
 void set_handshake_increment(uint32_t seconds) { clock_increment = seconds; }
 

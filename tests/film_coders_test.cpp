@@ -154,26 +154,22 @@ std::vector<Row> rows() {
     return all;
 }
 
-TEST_F(FilmCoders, PackedRowsAsTheRuleCodesThem) {
-    for (const Row& r : rows()) {
-        const Bytes want = reference_pack(r.bytes);
-        EXPECT_EQ(code(PACK, r.bytes, 0), want) << r.what;
-        const size_t zeros = leading_zeros(r.bytes);
-        if (zeros == 0) continue;
-        EXPECT_EQ(code(PACK, r.bytes, zeros), want) << r.what << ", its blank start known";
-        EXPECT_EQ(code(PACK, r.bytes, zeros / 2 + 1), want) << r.what << ", part of its blank start known";
-    }
-}
-
-TEST_F(FilmCoders, CountedRunLinesAsTheRuleCodesThem) {
-    for (const Row& r : rows()) {
-        const Bytes want = reference_counted_runs(r.bytes);
-        EXPECT_EQ(code(COUNTED_RUNS, r.bytes, 0), want) << r.what;
-        const size_t zeros = leading_zeros(r.bytes);
-        if (zeros == 0) continue;
-        EXPECT_EQ(code(COUNTED_RUNS, r.bytes, zeros), want) << r.what << ", its blank start known";
-        EXPECT_EQ(code(COUNTED_RUNS, r.bytes, zeros / 2 + 1), want) << r.what << ", part of its blank start known";
-    }
+TEST_F(FilmCoders, RowsAsTheRulesCodeThem) {
+    const struct {
+        const char* name;
+        uint16_t coder;
+        Bytes (*reference)(const Bytes&);
+    } coders[] = {{"packed row", PACK, reference_pack}, {"CountedRun line", COUNTED_RUNS, reference_counted_runs}};
+    for (const auto& c : coders)
+        for (const Row& r : rows()) {
+            const Bytes want = c.reference(r.bytes);
+            EXPECT_EQ(code(c.coder, r.bytes, 0), want) << c.name << ": " << r.what;
+            const size_t zeros = leading_zeros(r.bytes);
+            if (zeros == 0) continue;
+            EXPECT_EQ(code(c.coder, r.bytes, zeros), want) << c.name << ": " << r.what << ", its blank start known";
+            EXPECT_EQ(code(c.coder, r.bytes, zeros / 2 + 1), want)
+                << c.name << ": " << r.what << ", part of its blank start known";
+        }
 }
 
 // The worked examples of both rules.

@@ -172,8 +172,8 @@ PageFile parse_page_file(const std::string& text, const std::string& name, const
             c.kind = Command::image;
             c.args = {int16_t(number_in(words[1], -32768, 32767, where)),
                       int16_t(number_in(words[2], -32768, 32767, where))};
-            for (size_t k = 4; k < words.size(); ++k)
-                c.args.push_back(int16_t(number_in(words[k], -32768, 32767, where)));
+            for (size_t k = 4; k < words.size(); ++k)  // the size it covers on the page
+                c.args.push_back(int16_t(number_in(words[k], 1, 32767, where)));
             std::string path = words[3][0] == '"' ? words[3].substr(1) : words[3];
             if (path.empty() || path[0] != '/') path = base_dir + "/" + path;
             try {

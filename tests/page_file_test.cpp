@@ -60,6 +60,7 @@ TEST(PageFile, ErrorsNameTheLine) {
         {"page\n  rect 0 0 1 1\n", "the last page has no 'end'"},
         {"string-option -1 \"open\n", "job:1: unterminated text"},
         {"page\n  image 0 0 missing.ppm\nend\n", "job:2: cannot open picture"},
+        {"page\n  image 0 0 pic.ppm 0 10\nend\n", "job:2: bad number '0'"},
         {"space 0 100\n", "job:1: bad number '0'"},
         {"space 100 -5\n", "job:1: bad number '-5'"},
         {"page\nend\nspace 10 10\n", "job:3: 'space' comes before the first page"},

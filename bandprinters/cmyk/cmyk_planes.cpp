@@ -1,3 +1,4 @@
+#include "framework/band_test.h"
 #include "bandprinters/cmyk/cmyk_planes.h"
 
 #include "bandprinters/dither_tables.h"
@@ -8,6 +9,7 @@
 #include "framework/shared_handlers.h"
 
 DriverInfo cmyk_info;
+BAND_TEST_INFO(cmyk_info);
 
 namespace {
 ClipWindow clip_window FAR_SEGMENT_1;

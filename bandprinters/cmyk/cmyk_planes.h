@@ -3,6 +3,7 @@
 // and converted into inks, and the row command. The deliverables differ in
 // stride, band height, options and page end (each has its own file).
 #pragma once
+#include "framework/band_test.h"
 #include <stdint.h>
 
 #include "framework/driver_interface.h"
@@ -75,8 +76,8 @@ template <auto Open, auto EndBand, auto Close, auto SetOption> constexpr SlotHan
     h[slot::set_option] = slot_handler<SetOption>;
     h[slot::set_string_option] = slot_handler<empty_routine>;
     h[slot::set_clip] = slot_handler<cmyk_set_clip>;
-    h[slot::draw_span] = slot_handler<cmyk_span>;
-    h[slot::fill_rect] = slot_handler<cmyk_fill_rect>;
+    h[slot::draw_span] = band_tested_span(slot_handler<cmyk_span>);
+    h[slot::fill_rect] = band_tested_rect(slot_handler<cmyk_fill_rect>);
     h[slot::begin_image] = slot_handler<begin_staged_row>;
     h[slot::image_row] = slot_handler<combine_image_row>;
     return h;

@@ -1,3 +1,4 @@
+#include "framework/band_test.h"
 #include "bandprinters/rgb/rgb_serial.h"
 
 #include "bandprinters/dither_tables.h"
@@ -8,6 +9,7 @@
 #include "framework/shared_handlers.h"
 
 DriverInfo rgb_info;
+BAND_TEST_INFO(rgb_info);
 
 namespace {
 uint16_t speed_code = 12;

@@ -1,4 +1,5 @@
 // threepass: options, open and close, and drawing into the three band planes.
+#include "framework/band_test.h"
 #include "bandprinters/dither_tables.h"
 #include "bandprinters/masked_store.h"
 #include "bandprinters/threepass/threepass.h"
@@ -31,6 +32,7 @@ constinit DriverInfo threepass_info = [] {
     d.work_area_size = THREEPASS_WORK_BYTES;
     return d;
 }();
+BAND_TEST_INFO(threepass_info);
 uint8_t threepass_band_planes[THREEPASS_BAND_BYTES];
 uint8_t threepass_work_buffer[THREEPASS_WORK_BYTES];
 char threepass_plane_paths[THREEPASS_PLANES][PATH_BYTES];

@@ -46,19 +46,33 @@ uint16_t select_lpt_port(uint16_t n) {
     return 0;
 }
 
-int16_t lpt_send(FarPtr<const uint8_t> bytes, uint16_t count, bool test_error, uint32_t timeout) {
+namespace {
+// lpt_send's loop, one for each error rule, so the test is not made per byte.
+template <bool TestError> int16_t send_bytes(FarPtr<const uint8_t> bytes, uint16_t count, uint32_t timeout) {
     // The registers' addresses in locals: port accesses clobber memory, so
     // lpt_base itself would be read again for each of them.
     const uint16_t data = lpt_base, status_port = (uint16_t)(data + 1), control = (uint16_t)(data + 2);
+    const FsRef<const uint8_t>* from = bytes.fs();
     for (uint16_t i = 0; i < count; ++i) {
-        port_out(data, bytes.get(i));  // FS again each byte: a wait reads the clock through it
-        uint8_t s;
-        const int16_t r = ready_wait(status_port, test_error, timeout, s);
-        if (r != 0) return r;
+        port_out(data, from[i]);
+        if (!(port_in(status_port) & STATUS_SLCT)) return LPT_NOT_READY;
+        if ((port_in(status_port) & STATUS_READY) != STATUS_READY) {
+            if (!wait_port_bits_after_miss(status_port, STATUS_READY, timeout)) return LPT_NOT_READY;
+            from = bytes.fs();  // the wait read the clock through FS
+        }
+        if (TestError) {
+            const uint8_t s = port_in(status_port);
+            if (!(s & STATUS_ERROR)) return error_of(s);
+        }
         port_out(control, STROBE_ON);
         port_out(control, STROBE_OFF);
     }
     return 0;
+}
+}  // namespace
+
+int16_t lpt_send(FarPtr<const uint8_t> bytes, uint16_t count, bool test_error, uint32_t timeout) {
+    return test_error ? send_bytes<true>(bytes, count, timeout) : send_bytes<false>(bytes, count, timeout);
 }
 
 int16_t lpt_read_byte(uint32_t timeout) {

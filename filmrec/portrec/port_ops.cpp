@@ -57,7 +57,7 @@ int16_t serial_wait_ready(uint16_t base) {
     return (port_in(modem_status) & SER_DSR) ? 1 : 0;
 }
 
-int16_t parallel_write_block(const uint8_t* bytes, uint16_t count, uint16_t base) {
+[[gnu::always_inline]] inline int16_t parallel_write_block(const uint8_t* bytes, uint16_t count, uint16_t base) {
     for (uint16_t i = 0; i < count; ++i) {
         if (!wait_free((uint16_t)(base + 1), PAR_NOT_BUSY)) return -1;
         port_out(base, bytes[i]);
@@ -67,7 +67,7 @@ int16_t parallel_write_block(const uint8_t* bytes, uint16_t count, uint16_t base
     return 0;
 }
 
-int16_t serial_write_block(const uint8_t* bytes, uint16_t count, uint16_t base) {
+[[gnu::always_inline]] inline int16_t serial_write_block(const uint8_t* bytes, uint16_t count, uint16_t base) {
     for (uint16_t i = 0; i < count; ++i) {
         if (!wait_free((uint16_t)(base + 5), SER_THRE)) return -1;
         port_out(base, bytes[i]);

@@ -15,7 +15,8 @@ uint16_t pack_line(const uint8_t* row, uint16_t width, uint16_t blank, uint8_t* 
     uint16_t n = 0;
     auto write_literal = [&](uint16_t start, uint16_t count) {
         output[n++] = (uint8_t)(count - 1);
-        for (uint16_t k = 0; k < count; ++k) output[n++] = row[start + k];
+        far_copy(FarPtr<const uint8_t>::near(row + start), FarPtr<uint8_t>::near(output + n), count);
+        n = (uint16_t)(n + count);
     };
     for (uint16_t start = 0; start < width;) {
         if (start + PACK_MAX_RUN <= blank) {

@@ -18,6 +18,7 @@ set(FRAMEWORK_SOURCES
   framework/timer.cpp
   framework/format.cpp
   framework/far_memory.cpp
+  framework/byte_runs.cpp
   framework/dos_file.cpp
   framework/shared_handlers.cpp)
 

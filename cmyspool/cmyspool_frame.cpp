@@ -1,7 +1,7 @@
 // The module frame: options, open in either mode, begin_band, the page ends
 // by deliverable, and close.
-#include "framework/band_test.h"
 #include "cmyspool_state.h"
+#include "framework/band_test.h"
 #include "framework/channel.h"
 #include "framework/dos_file.h"
 #include "framework/far_memory.h"

@@ -86,7 +86,7 @@ TEST(PageFile, PicturesAndTheirRowFormats) {
         const uint8_t px[] = {255, 255, 255, 0, 250, 200};
         out.write(reinterpret_cast<const char*>(px), sizeof px);
     }
-    const host::Picture p = host::read_ppm(path);
+    const host::Picture p = host::read_picture(path);
     ASSERT_EQ(p.width, 2);
     ASSERT_EQ(p.height, 1);
     EXPECT_EQ(host::image_rows_for(p, 0, 0), (std::vector<std::vector<uint8_t>>{{255, 255, 255, 0, 250, 200}}));

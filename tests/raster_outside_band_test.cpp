@@ -178,6 +178,9 @@ TEST(OutsideTheBand, AnsweredAsTheFullEntryAnswers) {
         ASSERT_EQ(m.full.open(), 0);
         m.route_full_twin();
         m.expect_band_tests();
+        // The entries read the band rows of the DriverInfo the module publishes.
+        EXPECT_EQ(m.fast.info_far_address().segment, m.fast.host().data_segment());
+        EXPECT_EQ(m.fast.info_far_address().offset, m.map.at("band_test_info").segment_offset);
         for (emu::DriverSession* s : {&m.fast, &m.full}) s->write_info_field<uint8_t>(offsetof(DriverInfo, copies), 1);
         m.at_band_edges();  // in the job, before the first begin_band
         for (int band = 0, more = 1; more; ++band) {
@@ -195,6 +198,16 @@ TEST(OutsideTheBand, AnsweredAsTheFullEntryAnswers) {
         m.both({slot::driver_close, {0}});
         m.at_band_edges();  // after the close: no job
         EXPECT_TRUE(m.fast.channel().stream() == m.full.channel().stream());
+    }
+}
+
+// A module links the entries only when a slot of its uses them; it must then
+// name its DriverInfo, or the entries would read the band rows at offset 0.
+TEST(OutsideTheBand, EveryModuleWithTheEntriesNamesItsDriverInfo) {
+    for (const Deliverable& d : deliverables()) {
+        const ModuleMap map = ModuleMap::load(d.name);
+        if (!map.has("band_span_entry")) continue;
+        EXPECT_TRUE(map.has("band_test_info") && map.at("band_test_info").segment_offset != 0) << d.name;
     }
 }
 }  // namespace

@@ -3,9 +3,9 @@
 // and converted into inks, and the row command. The deliverables differ in
 // stride, band height, options and page end (each has its own file).
 #pragma once
-#include "framework/band_test.h"
 #include <stdint.h>
 
+#include "framework/band_test.h"
 #include "framework/driver_interface.h"
 #include "framework/far_ptr.h"
 #include "framework/shared_handlers.h"
@@ -41,6 +41,12 @@ void cmyk_open_channel(FarPtr<FarAddress> out, uint16_t open_code, uint16_t writ
 void cmyk_reset_drawing();
 void cmyk_clear_planes();
 void cmyk_refill_staging();
+// A band's output starts by finding the planes without a dot anywhere (one scan
+// each): their rows are not looked at one by one, and they need no clearing.
+void cmyk_find_blank_planes();
+bool cmyk_plane_blank(uint8_t plane);
+// The band's end: the planes that were not blank cleared.
+void cmyk_clear_inked_planes();
 // After a band: the next band's first image row goes to its top row.
 void cmyk_restart_image_rows();
 

@@ -1,8 +1,8 @@
-#include "framework/band_test.h"
 #include "bandprinters/mono/mono_blocks.h"
 
 #include "bandprinters/masked_store.h"
 #include "bandprinters/mono/mono_halftone.h"
+#include "framework/band_test.h"
 #include "framework/channel.h"
 #include "framework/far_memory.h"
 #include "framework/module.h"

@@ -1,8 +1,8 @@
-#include "framework/band_test.h"
 #include "bandprinters/rgb/rgb_serial.h"
 
 #include "bandprinters/dither_tables.h"
 #include "bandprinters/masked_store.h"
+#include "framework/band_test.h"
 #include "framework/channel.h"
 #include "framework/far_memory.h"
 #include "framework/module.h"

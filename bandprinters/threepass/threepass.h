@@ -4,9 +4,9 @@
 // copy, yellow first. The deliverables differ only in their paper tables and in
 // the form of the vertical skip.
 #pragma once
-#include "framework/band_test.h"
 #include <stdint.h>
 
+#include "framework/band_test.h"
 #include "framework/shared_handlers.h"
 #include "framework/slots.h"
 

@@ -1,9 +1,9 @@
 // threepass: options, open and close, and drawing into the three band planes.
-#include "framework/band_test.h"
 #include "bandprinters/dither_tables.h"
 #include "bandprinters/masked_store.h"
 #include "bandprinters/threepass/threepass.h"
 #include "bandprinters/threepass/threepass_state.h"
+#include "framework/band_test.h"
 #include "framework/channel.h"
 #include "framework/dos_file.h"
 #include "framework/far_memory.h"

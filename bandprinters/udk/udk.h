@@ -4,9 +4,9 @@
 // ordered tables. The deliverables differ in their resolutions, their window
 // commands, one more set-up command and a line at close: all in UdkProfile.
 #pragma once
-#include "framework/band_test.h"
 #include <stdint.h>
 
+#include "framework/band_test.h"
 #include "framework/shared_handlers.h"
 #include "framework/slots.h"
 

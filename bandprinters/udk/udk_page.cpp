@@ -1,8 +1,8 @@
-#include "framework/band_test.h"
 #include "bandprinters/dither_tables.h"
 #include "bandprinters/masked_store.h"
 #include "bandprinters/udk/sixbit_band.h"
 #include "bandprinters/udk/udk.h"
+#include "framework/band_test.h"
 #include "framework/far_memory.h"
 #include "framework/module.h"
 

@@ -1,7 +1,7 @@
 // Deliverable dpalette: its own tables and the kind code it is built from.
-#include "framework/band_test.h"
 #include "filmrec/dpalette/palette_driver.h"
 #include "filmrec/film_module.h"
+#include "framework/band_test.h"
 #include "framework/module.h"
 
 const DpResolution DP_RESOLUTIONS[4] = {

@@ -1,7 +1,7 @@
 // Deliverable filmrec: its own tables and the kind code it is built from.
-#include "framework/band_test.h"
 #include "filmrec/portrec/portrec_driver.h"
 #include "filmrec/film_module.h"
+#include "framework/band_test.h"
 #include "framework/module.h"
 
 const FilmrecPort FILMREC_PORTS[5] = {

@@ -1,6 +1,6 @@
 // Deliverable screenfilm: its own tables and the kind code it is built from.
-#include "framework/band_test.h"
 #include "filmrec/screenfilm/screenfilm.h"
+#include "framework/band_test.h"
 #include "framework/module.h"
 
 const LineMode LINE_MODES[LINE_MODE_COUNT] = {

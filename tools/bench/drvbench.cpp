@@ -118,6 +118,21 @@ Options finest_on_largest_paper(const std::string& path) {
             const long area = long(g.x_max + 1) * (g.y_max + 1);
             if (g.x_max >= 0 && area >= best_area) best_area = area, best = o;
         }
+    // A further choice that enlarges the page (cmyk-small's width) is taken too;
+    // one that leaves the size alone (a mode, a dither, a port) keeps its first value.
+    for (const host::ModuleOption& option : table->options) {
+        if (option.role != host::ModuleOption::other || option.changes_nothing) continue;
+        Options widest = best;
+        for (const host::OptionValue& x : option.values) {
+            Options o = best;
+            std::erase_if(o, [&](const host::Option& y) { return y.number == option.number; });
+            o.push_back({false, option.number, x.value, ""});
+            const Geometry g = probe(path, o);
+            const long area = long(g.x_max + 1) * (g.y_max + 1);
+            if (g.x_max >= 0 && area > best_area) best_area = area, widest = o;
+        }
+        best = widest;
+    }
     return best;
 }
 
@@ -352,7 +367,11 @@ int main(int argc, char** argv) {
     try {
         for (const std::string& m : modules) {
             const Options o = with_settings(finest_on_largest_paper(m), settings, m);
-            std::printf("%s: slot call %.2f us\n", std::filesystem::path(m).stem().c_str(), microseconds_per_call(m));
+            std::string settings_text;
+            for (const host::Option& x : o)
+                if (!x.is_string) settings_text += " " + std::to_string(x.number) + "=" + std::to_string(x.value);
+            std::printf("%s: options%s; slot call %.2f us\n", std::filesystem::path(m).stem().c_str(),
+                        settings_text.empty() ? " (none)" : settings_text.c_str(), microseconds_per_call(m));
             for (const std::string& p : pages) bench_page(m, p, o);
         }
     } catch (const std::exception& e) {

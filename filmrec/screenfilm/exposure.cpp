@@ -82,7 +82,7 @@ void rewind_plane_file(uint16_t colour) {
     reader.buffer = near_far(band_planes);
     reader.capacity = sizeof band_planes;
     reader.status = &status;
-    reader.failure_status = 5;
+    reader.failure_status = STATUS_PLANE_FILE;
     rewind_spool_rows(reader);
 }
 

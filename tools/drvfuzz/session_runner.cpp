@@ -100,7 +100,9 @@ bool SessionRunner::run_slot(const HostCall& c) {
     }
     const uint32_t args = emu::linear(emu::HOST_STACK_SEGMENT, uint16_t(emu::HOST_STACK_TOP - 2 * words.size()));
     const std::vector<uint8_t> above = m.read(emu::linear(emu::HOST_STACK_SEGMENT, emu::HOST_STACK_TOP), ABOVE_FRAME);
-    const bool job_was_open = job_open_;
+    // A close after any open is the job's end, a failed open's too: it may undo on
+    // the channel, the device and the files what that open did.
+    const bool job_was_open = job_open_ || (c.slot == slot::driver_close && close_due_);
     const bool check_files = !job_was_open && !runs_outside_job(c.slot);
     std::vector<std::string> files_before;
     DeviceUse device_before;
@@ -135,10 +137,11 @@ bool SessionRunner::run_slot(const HostCall& c) {
 
     if (c.slot == slot::driver_open) {
         job_open_ = result_ == 0;
+        close_due_ = true;
         const uint16_t offset = m.read16(buffer.linear()), segment = m.read16(buffer.linear() + 2);
         if (offset || segment) info_address_ = emu::linear(segment, offset);
     } else if (c.slot == slot::driver_close) {
-        job_open_ = false;
+        job_open_ = close_due_ = false;
     }
     return true;
 }

@@ -2,7 +2,8 @@
 // module must never do: touch memory outside its own (stray access; the host's
 // argument buffers and the stack above its frame are compared as well), run away,
 // break the calling contract (DS, BP, SI, DI, SS:SP, and DF when the host called
-// with it clear), use the channel, a device or change files outside a job.
+// with it clear), use the channel, a device or change files outside a job (the
+// close after a failed open belongs to that open's job).
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -40,6 +41,8 @@ public:
     const std::optional<Failure>& failure() const { return failure_; }
     uint16_t last_result() const { return result_; }
     bool in_job() const { return job_open_; }
+    // An open came since the last close: the next close runs the kind's close.
+    bool close_due() const { return close_due_; }
     size_t calls_run() const { return index_; }
 
     bool has_info() const { return info_address_ != 0; }
@@ -57,6 +60,7 @@ private:
     std::optional<Failure> failure_;
     uint16_t result_ = 0;
     bool job_open_ = false;
+    bool close_due_ = false;
     size_t index_ = 0;
     uint32_t info_address_ = 0;
 };

@@ -157,7 +157,8 @@ int main(int argc, char** argv) {
         if (film) {
             if (result.open_result != 0)
                 throw std::runtime_error("open failed with status " + std::to_string(result.open_result) + ": " +
-                                         film->open_failure(result.open_result) + "; nothing written");
+                                         film->open_failure(result.open_result) + "; close status " +
+                                         std::to_string(result.close_result) + "; nothing written");
             result.stream = film->bytes();
         }
         for (const std::string& notice : result.notices) std::cerr << "drvhost: " << notice << "\n";

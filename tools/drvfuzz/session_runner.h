@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "bench.h"
+#include "coverage.h"
+#include "emulator/dpalette_device.h"
 #include "emulator/driver_session.h"
 #include "emulator/port_recorder_device.h"
 #include "host_call.h"
@@ -33,7 +36,9 @@ inline constexpr uint64_t DEFAULT_CALL_BUDGET = 40'000'000;
 
 class SessionRunner {
 public:
-    explicit SessionRunner(const emu::MzImage& image, uint64_t budget = DEFAULT_CALL_BUDGET);
+    explicit SessionRunner(const emu::MzImage& image, uint64_t budget = DEFAULT_CALL_BUDGET, const Bench& bench = {});
+    // Marks in `coverage` the module code that the calls from now on run.
+    void watch_code(Coverage& coverage);
 
     // Runs one call; false, with failure() set, at the first broken rule. A
     // runner that failed runs nothing more.
@@ -54,9 +59,9 @@ private:
     bool run_slot(const HostCall& c);
 
     emu::DriverSession session_;
-    // The PC's film recorder ports answer as a recorder does (filmrec chooses
-    // them by number); dpalette finds no printer port in the BIOS table.
     std::vector<std::unique_ptr<emu::PortRecorderDevice>> recorders_;
+    std::unique_ptr<emu::DpaletteDevice> palette_;
+    size_t image_bytes_;
     std::optional<Failure> failure_;
     uint16_t result_ = 0;
     bool job_open_ = false;
@@ -67,6 +72,6 @@ private:
 
 // Runs a whole session in a fresh load of the module.
 std::optional<Failure> replay(const emu::MzImage& image, const Session& calls,
-                              uint64_t budget = DEFAULT_CALL_BUDGET);
+                              uint64_t budget = DEFAULT_CALL_BUDGET, const Bench& bench = {});
 
 }  // namespace fuzz

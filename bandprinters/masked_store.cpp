@@ -1,5 +1,7 @@
 #include "masked_store.h"
 
+#include "framework/far_memory.h"
+
 namespace {
 inline uint8_t merged(uint8_t old, uint8_t bits, uint8_t mask) { return (uint8_t)((old & ~mask) | (bits & mask)); }
 }  // namespace
@@ -28,7 +30,10 @@ void store_pattern_span(FarPtr<uint8_t> row, const ByteSpan& span, uint8_t even_
     }
     const uint8_t second = odd_first ? even_pattern : odd_pattern;
     p[0] = merged(p[0], first, span.first_mask);
-    for (uint16_t k = 1; k < span.middle_count; ++k) p[k] = (k & 1) ? second : first;
+    // The whole bytes between as words of the two patterns, an odd one after them.
+    const uint16_t whole = (uint16_t)(span.middle_count - 1);
+    far_fill_words(row + (uint16_t)(span.first_byte + 1), (uint16_t)(second | first << 8), (uint16_t)(whole >> 1));
+    if ((whole & 1) != 0) p[whole] = second;
     const uint16_t last = span.middle_count;
     p[last] = merged(p[last], (last & 1) ? second : first, span.last_mask);
 }

@@ -1,29 +1,25 @@
 #include "spool_row_record.h"
 
+#include "framework/byte_runs.h"
 #include "framework/dos_file.h"
 
 uint16_t build_spool_row_record(FarPtr<const uint8_t> row, uint16_t row_bytes, FarPtr<uint8_t> record,
                                 FarPtr<uint8_t> level_marks) {
-    const bool marking = !level_marks.is_null();
-    uint16_t pair = 2;  // offset of the current pair's count byte
-    uint8_t value = row.get(0);
-    record.set(pair, 0);
-    record.set((uint16_t)(pair + 1), value);
-    if (marking) level_marks.set(value, 1);
-    for (uint16_t i = 1; i < row_bytes; ++i) {
-        const uint8_t b = row.get(i);
-        const uint8_t count = record.get(pair);
-        if (b == value && count < 255) {
-            record.set(pair, (uint8_t)(count + 1));
-            continue;
-        }
-        pair = (uint16_t)(pair + 2);
-        value = b;
-        record.set(pair, 0);
-        record.set((uint16_t)(pair + 1), value);
-        if (marking) level_marks.set(value, 1);
+    // The blank tail is found by a scan and coded at once: it starts a run of its
+    // own (the byte before it is not 0), greedy in pairs of 256 like any other.
+    const uint16_t used = far_used_length(row, row_bytes);
+    uint16_t pairs = used != 0 ? code_run_pairs(row, used, record + 2, used) : 0;
+    FsRef<uint8_t>* pair = (record + (uint16_t)(2 + 2 * pairs)).fs();
+    for (uint16_t blank = (uint16_t)(row_bytes - used); blank != 0; pair += 2, ++pairs) {
+        const uint16_t run = blank > 256 ? 256 : blank;
+        pair[0] = (uint8_t)(run - 1);
+        pair[1] = 0;
+        blank = (uint16_t)(blank - run);
     }
-    const uint16_t n = pair;  // 2 x pairs: the last pair ends at pair + 2, less the 2 count bytes
+    if (!level_marks.is_null()) {
+        for (uint16_t k = 0; k < pairs; ++k) level_marks.set(record.get((uint16_t)(3 + 2 * k)), 1);
+    }
+    const uint16_t n = (uint16_t)(2 * pairs);
     record.set(0, (uint8_t)n);
     record.set(1, (uint8_t)(n >> 8));
     return (uint16_t)(n + 2);

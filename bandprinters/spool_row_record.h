@@ -7,7 +7,7 @@
 
 #include "framework/far_ptr.h"
 
-// Codes row_bytes bytes of row into record: pairs formed greedily from the left, a
+// Codes row_bytes (at least 1) bytes of row into record: pairs formed greedily from the left, a
 // new pair at a changed byte or after 256 repeats. Returns the record's whole
 // size, n + 2. When level_marks (256 bytes) is given, the value of every pair
 // started is marked there with 1.

@@ -11,12 +11,14 @@ set(DRIVER_MODULE_FILES "" CACHE INTERNAL "")
 
 set(FRAMEWORK_SOURCES
   framework/entry.S
+  framework/band_test_entry.S
   framework/channel.cpp
   framework/runtime.cpp
   framework/slot_support.cpp
   framework/timer.cpp
   framework/format.cpp
   framework/far_memory.cpp
+  framework/byte_runs.cpp
   framework/dos_file.cpp
   framework/shared_handlers.cpp)
 
@@ -25,7 +27,6 @@ set(RASTER_ENGINE_SOURCES
   raster/raster_open.cpp
   raster/tone_table.cpp
   raster/spans.cpp
-  raster/band_test_entry.S
   raster/halftone.cpp
   raster/image_rows.cpp
   raster/diffusion_kernels.S

@@ -1,12 +1,14 @@
 // The module frame: options, open in either mode, begin_band, the page ends
 // by deliverable, and close.
 #include "cmyspool_state.h"
+#include "framework/band_test.h"
 #include "framework/channel.h"
 #include "framework/dos_file.h"
 #include "framework/far_memory.h"
 
 CmyspoolState cmyspool;
 DriverInfo cmyspool_info;
+BAND_TEST_INFO(cmyspool_info);
 
 namespace {
 // Host page codes 0 and 3 choose size 0, codes 1 and 2 size 1.
@@ -102,6 +104,10 @@ uint16_t open_job(FarPtr<FarAddress> out, uint16_t open_code, uint16_t write_cod
     cmyspool.status = 0;
     drop_spool_files();  // an open without a close leaves no file behind
     cmyspool.raster_mode = raster_option;
+    // A vector page sends every rectangle; a raster one draws none outside the band.
+    SlotHandler rect = slot_handlers[slot::fill_rect];
+    rect.entry = cmyspool.raster_mode != 0 ? band_rect_entry : nullptr;
+    set_slot(slot::fill_rect, rect);
     const CmyspoolProfile& profile = cmyspool_profile;
     cmyspool.page_width = profile.page_width[page_size_index];
     cmyspool.page_height = profile.page_height[page_size_index];

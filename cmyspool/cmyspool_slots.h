@@ -3,6 +3,7 @@
 // one-size deliverables, and every other slot is wired alike.
 #pragma once
 #include "cmyspool.h"
+#include "framework/band_test.h"
 #include "framework/slots.h"
 
 namespace cmyspool_detail {
@@ -16,7 +17,8 @@ constexpr SlotHandlers slots(SlotHandler open, SlotHandler begin_band, SlotHandl
     h[slot::set_option] = slot_handler<cmyspool_set_option_mapped>;
     h[slot::set_string_option] = slot_handler<cmyspool_set_spool_directory>;
     h[slot::set_clip] = slot_handler<cmyspool_set_clip>;
-    h[slot::draw_span] = y_offset ? slot_handler<cmyspool_span_offset> : slot_handler<cmyspool_span>;
+    h[slot::draw_span] =
+        band_tested_span(y_offset ? slot_handler<cmyspool_span_offset> : slot_handler<cmyspool_span>);
     h[slot::draw_polyline] = slot_handler<vector_polyline>;
     h[slot::fill_polygon] = y_offset ? slot_handler<vector_fill_polygon_offset> : slot_handler<vector_fill_polygon>;
     h[slot::fill_rect] = y_offset ? slot_handler<cmyspool_fill_rect_offset> : slot_handler<cmyspool_fill_rect>;

@@ -3,6 +3,7 @@
 #include <stdint.h>
 
 #include "cmyspool.h"
+#include "cmyspool/row_record.h"
 #include "framework/shared_handlers.h"
 
 inline constexpr int16_t STATUS_SPOOL_CREATE_FAILED = 2;
@@ -41,7 +42,6 @@ void clear_planes();
 void raster_span(int16_t x_left, int16_t x_right, int16_t y);
 
 // Plane spool and playback (plane_spool.cpp, plane_players.cpp).
-enum class RowMargin : uint8_t { none, left_pad };
 // Spools the current band of the three planes; false after a write fault
 // (status set).
 bool spool_plane_rows(RowMargin margin);

@@ -4,6 +4,7 @@
 #include "cmyspool_state.h"
 #include "framework/channel.h"
 #include "framework/dos_file.h"
+#include "framework/far_memory.h"
 
 namespace {
 constexpr uint8_t RECORD_HEAD_BYTES = 4;
@@ -13,8 +14,11 @@ constexpr uint16_t FIXED_ROW_BYTES = 216;
 // Expands the record's pairs into out, at most `room` bytes; returns the count.
 uint16_t expand_pairs(const uint8_t* pairs, uint8_t k, uint8_t* out, uint16_t room) {
     uint16_t m = 0;
-    for (uint8_t i = 0; i < k; ++i) {
-        for (uint16_t c = 0; c <= pairs[2 * i] && m < room; ++c) out[m++] = pairs[2 * i + 1];
+    for (uint8_t i = 0; i < k && m < room; ++i) {
+        uint16_t run = (uint16_t)(pairs[2 * i] + 1);
+        if (run > room - m) run = (uint16_t)(room - m);
+        far_fill(FarPtr<uint8_t>::near(out + m), pairs[2 * i + 1], run);
+        m = (uint16_t)(m + run);
     }
     return m;
 }

@@ -2,78 +2,15 @@
 // to that plane's temporary file; the bottom band plays the page to the printer
 // and empties the files.
 #include "cmyspool_state.h"
+#include "cmyspool/row_record.h"
 #include "framework/channel.h"
 #include "framework/dos_file.h"
 
 namespace {
-constexpr uint8_t BLANK_ROW_BYTE = 0x0A;
 constexpr uint8_t PAGE_START_BYTE = 0x02, PLANE_END_BYTE = 0x0C, PAGE_END_BYTE = 0x04;
 // Staged bytes are written once less than this is left: every record fits it
-// (at most 4 + 423 bytes).
+// (at most 4 + 8 + 423 bytes).
 constexpr uint16_t SPOOL_FLUSH_RESERVE = 500;
-constexpr uint8_t ROW_LEFT_PAD_BYTES = 8;
-constexpr uint8_t MOST_RUN_COUNT = 255;
-
-// The row's bytes as RunPairs (count, value: value count + 1 times), the left
-// margin's zero bytes first when there is one. Counts the pairs and, with out,
-// writes them.
-uint16_t run_pairs(const uint8_t* row, uint16_t n, RowMargin margin, uint8_t* out) {
-    uint16_t pairs = 0;
-    uint8_t count = 0, value = 0;
-    auto flush_pair = [&] {
-        if (out) {
-            out[2 * pairs] = count;
-            out[2 * pairs + 1] = value;
-        }
-        ++pairs;
-    };
-    bool open = false;
-    if (margin == RowMargin::left_pad) {
-        count = ROW_LEFT_PAD_BYTES - 1;
-        value = 0;
-        open = true;
-    }
-    for (uint16_t i = 0; i < n; ++i) {
-        if (open && row[i] == value && count < MOST_RUN_COUNT) {
-            ++count;
-            continue;
-        }
-        if (open) flush_pair();
-        count = 0;
-        value = row[i];
-        open = true;
-    }
-    if (open) flush_pair();
-    return pairs;
-}
-
-// Appends the row's record at out; returns its length.
-uint16_t code_row(const uint8_t* row, uint16_t bytes, RowMargin margin, uint8_t* out) {
-    uint16_t n = bytes;
-    while (n > 0 && row[n - 1] == 0) --n;
-    if (n == 0) {
-        out[0] = BLANK_ROW_BYTE;
-        return 1;
-    }
-    const uint16_t pad = margin == RowMargin::left_pad ? ROW_LEFT_PAD_BYTES : 0;
-    const uint16_t coded = (uint16_t)(n + pad);
-    const uint16_t pairs = run_pairs(row, n, margin, nullptr);
-    out[0] = 0x1B;
-    if (2 * pairs <= coded) {
-        out[1] = 0x4C;  // "\x1bL"
-        out[2] = 0;
-        out[3] = (uint8_t)pairs;
-        run_pairs(row, n, margin, out + 4);
-        return (uint16_t)(4 + 2 * pairs);
-    }
-    out[1] = 0x4B;  // "\x1bK"
-    out[2] = (uint8_t)(coded >> 8);
-    out[3] = (uint8_t)coded;
-    uint8_t* data = out + 4;
-    for (uint16_t i = 0; i < pad; ++i) *data++ = 0;
-    for (uint16_t i = 0; i < n; ++i) *data++ = row[i];
-    return (uint16_t)(4 + coded);
-}
 
 // Writes the staged bytes; any result other than their count is a fault.
 bool write_staged(int16_t handle, uint16_t& staged) {
@@ -90,7 +27,7 @@ bool spool_plane(uint8_t plane, RowMargin margin) {
     uint16_t staged = 0;
     for (int16_t r = 0; r < cmyspool.rows_per_band; ++r) {
         const uint8_t* row = cmyspool_planes[plane] + (uint16_t)r * bytes;
-        staged = (uint16_t)(staged + code_row(row, bytes, margin, cmyspool_io_buffer + staged));
+        staged = (uint16_t)(staged + code_plane_row(row, bytes, margin, cmyspool_io_buffer + staged));
         if (capacity - staged < SPOOL_FLUSH_RESERVE && !write_staged(handle, staged)) return false;
     }
     return write_staged(handle, staged);

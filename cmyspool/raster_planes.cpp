@@ -41,7 +41,7 @@ void raster_span(int16_t x_left, int16_t x_right, int16_t y) {
             continue;
         }
         merge(first, first_mask);
-        for (uint16_t i = (uint16_t)(first + 1); i < last; ++i) row[i] = pattern;
+        far_fill(FarPtr<uint8_t>::near(row + first + 1), pattern, (uint16_t)(last - first - 1));
         merge(last, last_mask);
     }
 }

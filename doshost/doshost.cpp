@@ -300,7 +300,13 @@ void run_steps(uint32_t start, uint16_t count, int16_t band_top, int16_t band_bo
 // One step at job.at; `skip` only moves past it.
 void run_step(int16_t band_top, int16_t band_bottom, bool skip) {
     {
-        const uint8_t kind = job.u8();
+        uint8_t kind = job.u8();
+        if (kind == job_format::STEP_BAND_ROW) {
+            const int16_t row = (int16_t)job.u16();
+            if (has_info() && (row > band_top || row < band_bottom)) skip = true;
+            kind = job.u8();
+            if (kind != job_format::STEP_CALL) fail("a band row without its call in the job script");
+        }
         if (kind == job_format::STEP_CALL) {
             uint16_t words[job_format::MAX_WORDS];
             const uint8_t slot = job.u8(), n = job.u8();
@@ -320,7 +326,7 @@ void run_step(int16_t band_top, int16_t band_bottom, bool skip) {
             if (!has_info() || skip) return;
             if (size == 1) set_info_field<uint8_t>(offset, (uint8_t)value);
             else set_info_field<uint16_t>(offset, value);
-        } else if (kind == job_format::STEP_IMAGE) {
+        } else if (kind == job_format::STEP_IMAGE || kind == job_format::STEP_WHOLE_IMAGE) {
             int16_t v[6];
             for (int16_t& x : v) x = (int16_t)job.u16();
             const uint8_t parts = job.u8();
@@ -328,7 +334,7 @@ void run_step(int16_t band_top, int16_t band_bottom, bool skip) {
             const uint32_t rows_at = job.at;
             const int16_t x = v[0], y = v[1], width = v[2], rows = v[3];
             int32_t first = 0, last = rows - 1;  // row k lies at y - k
-            if (has_info()) {
+            if (has_info() && kind == job_format::STEP_IMAGE) {
                 if (y - band_top > first) first = y - band_top;
                 if (y - band_bottom < last) last = y - band_bottom;
             }

@@ -4,9 +4,13 @@
 // Steps, repeated by the host on every pass of the page's band loop:
 //   STEP_CALL slot(8) word-count(8) data-word(8, -1 = none) words... [length bytes]
 //     (the host passes the data's far address in words[data-word], [data-word + 1])
+//   STEP_BAND_ROW row, then a STEP_CALL: the call goes out only in the band that
+//     holds the row (a span of a shape the host draws itself)
 //   STEP_INFO offset(8) size(8) value: a DriverInfo field write (when there is one)
 //   STEP_IMAGE x y width rows dest-w dest-h parts(8) part-bytes, rows x parts rows:
 //     the host sends only the picture rows inside the band, after one begin_image.
+//   STEP_WHOLE_IMAGE, laid out as STEP_IMAGE: a picture the module scales into its
+//     box itself; every row goes out in every band.
 // A pen plotter's page: PEN_PASS_PAGE copies(8) count bytes steps-before-each-band...
 //   pen-count(8) pens(8)... step-count, then per step its pen(8, EVERY_PASS for what
 //   draws nothing) and the step: one pass per pen (the pass pen read at DriverInfo
@@ -30,6 +34,8 @@ enum : uint8_t {
     STEP_CALL = 'c',
     STEP_INFO = 'i',
     STEP_IMAGE = 'm',
+    STEP_BAND_ROW = 'r',
+    STEP_WHOLE_IMAGE = 'M',
     PEN_PASS_PAGE = 'Q',
 };
 inline constexpr uint8_t EVERY_PASS = 0xFF;

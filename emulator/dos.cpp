@@ -24,6 +24,11 @@ bool dos_name_character(unsigned char c) {
     return std::string("!#$%&'()-@^_`{}~").find(char(c)) != std::string::npos;
 }
 
+std::string upper(std::string s) {
+    for (char& ch : s) ch = char(std::toupper((unsigned char)ch));
+    return s;
+}
+
 // One path component as DOS keeps it: upper case, name cut to 8 and extension
 // to 3 characters; nothing for a name DOS would refuse.
 std::optional<std::string> dos_component(const std::string& c) {
@@ -33,13 +38,34 @@ std::optional<std::string> dos_component(const std::string& c) {
     for (const std::string* part : {&name, &ext})
         for (char ch : *part)
             if (!dos_name_character((unsigned char)ch)) return std::nullopt;
-    auto upper = [](std::string s) {
-        for (char& ch : s) ch = char(std::toupper((unsigned char)ch));
-        return s;
-    };
     std::string out = upper(name.substr(0, 8));
     if (!ext.empty()) out += "." + upper(ext.substr(0, 3));
     return out;
+}
+
+// A host path inside the sandbox as DOS names it ("\SPOOL\X.TMP"), or in the
+// host's own spelling.
+std::string drive_name(const fs::path& p, const fs::path& root, bool as_dos) {
+    std::string name;
+    for (const fs::path& part : p.lexically_relative(root))
+        name += "\\" + (as_dos ? upper(part.string()) : part.string());
+    return name;
+}
+
+// The entry of `dir` that DOS sees as `name` (its upper-case form): the host's
+// own spelling of it in any case, or `name` itself when there is none.
+fs::path entry_named(const fs::path& dir, const std::string& name, const fs::path& root) {
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        if (upper(it->path().filename().string()) == name) found.push_back(it->path());
+    if (found.empty()) return dir / name;
+    if (found.size() > 1) {
+        std::sort(found.begin(), found.end());
+        throw std::runtime_error("drive C: holds both " + drive_name(found[0], root, false) + " and " +
+                                 drive_name(found[1], root, false) + ", which DOS cannot tell apart");
+    }
+    return found[0];
 }
 
 uint64_t add_space(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
@@ -52,6 +78,8 @@ uint64_t file_size(int fd) {
 
 Dos::Dos(Machine& m, fs::path sandbox) : machine_(m), sandbox_(std::move(sandbox)) {
     m.on_interrupt(0x21, [this](Machine& mm) { handle(mm); });
+    // Said now, before any module code runs, rather than as a failed DOS call.
+    if (!sandbox_.empty()) this->sandbox();
 }
 
 Dos::~Dos() {
@@ -69,7 +97,12 @@ const fs::path& Dos::sandbox() {
         sandbox_ = pattern;
         temporary_ = true;
     }
-    if (!fs::is_directory(sandbox_)) fs::create_directories(sandbox_);
+    std::error_code ec;
+    if (fs::is_directory(sandbox_, ec)) return sandbox_;
+    if (fs::exists(sandbox_, ec))
+        throw std::runtime_error(sandbox_.string() + " is a file, not a directory that can stand for drive C:");
+    if (!fs::create_directories(sandbox_, ec) && !fs::is_directory(sandbox_))
+        throw std::runtime_error("cannot make " + sandbox_.string() + " for drive C: (" + ec.message() + ")");
     return sandbox_;
 }
 
@@ -91,7 +124,7 @@ std::optional<fs::path> Dos::host_path(const std::string& dos_path) {
         if (part == "..") return std::nullopt;  // never above the sandbox
         std::optional<std::string> c = dos_component(part);
         if (!c) return std::nullopt;
-        p /= *c;
+        p = entry_named(p, *c, sandbox_);
         // A link could lead out of the sandbox.
         if (fs::is_symlink(p)) return std::nullopt;
     }
@@ -137,6 +170,17 @@ std::vector<std::string> Dos::files() {
     return names;
 }
 
+std::vector<DriveFile> Dos::changed_files() const {
+    std::vector<DriveFile> out;
+    for (const fs::path& p : changed_) {
+        std::error_code ec;
+        const uintmax_t size = fs::file_size(p, ec);
+        if (!ec) out.push_back({drive_name(p, sandbox_, true), size});
+    }
+    std::sort(out.begin(), out.end(), [](const DriveFile& a, const DriveFile& b) { return a.name < b.name; });
+    return out;
+}
+
 DiskSpace Dos::reported_space() const {
     if (free_space_) return *free_space_;
     const uint64_t clusters = disk_space_ / 4096;
@@ -173,6 +217,7 @@ uint16_t Dos::create(const fs::path& path, uint16_t& handle) {
     if (fs::is_regular_file(path)) disk_space_ = add_space(disk_space_, fs::file_size(path, ec));
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) return dos_error::access_denied;
+    changed_.insert(path);
     return new_handle(fd, 2, path, handle);
 }
 
@@ -199,6 +244,7 @@ uint16_t Dos::write(OpenFile& f, const std::vector<uint8_t>& bytes, uint16_t& wr
     if (count == 0) return 0;
     const ssize_t n = ::write(f.fd, bytes.data(), count);
     if (n < 0) return dos_error::access_denied;
+    changed_.insert(f.path);
     written = uint16_t(n);
     const uint64_t end = position + uint64_t(n);
     if (end > size && disk_space_ != UINT64_MAX) disk_space_ -= end - size;
@@ -269,6 +315,7 @@ void Dos::handle(Machine& m) {
             const off_t at = ::lseek(f->fd, 0, SEEK_CUR);
             const uint64_t size = file_size(f->fd);
             if (at < 0 || ::ftruncate(f->fd, at) != 0) return done(dos_error::access_denied, 0);
+            changed_.insert(f->path);
             if (uint64_t(at) < size) disk_space_ = add_space(disk_space_, size - uint64_t(at));
             return done(0, 0);
         }

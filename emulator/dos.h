@@ -1,13 +1,16 @@
 // DOS INT 21h file functions on a host directory that stands for drive C:.
 // Paths ("C:\SPOOL\X", "\X", "X") all land inside that directory; a path that
 // tries to leave it ("..") is refused, so nothing a module sends reaches other
-// host files. Tests inject faults (a full disk, refused creation, a free-space
-// figure) and inspect or pre-seed the files.
+// host files. Names are case-blind as in DOS: a host file of any case is found
+// under its DOS name, and a file DOS creates gets DOS's upper-case name. Tests
+// inject faults (a full disk, refused creation, a free-space figure) and
+// inspect or pre-seed the files.
 #pragma once
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,12 @@ enum : uint16_t {
 }
 
 // What function 36h reports: AX, BX, CX.
+// A file the module created or wrote to, by its DOS path.
+struct DriveFile {
+    std::string name;
+    uint64_t size;
+};
+
 struct DiskSpace {
     uint16_t sectors_per_cluster;
     uint16_t free_clusters;
@@ -38,7 +47,8 @@ struct DiskSpace {
 class Dos {
 public:
     // An empty sandbox means a temporary directory, made on first use and
-    // removed with this object.
+    // removed with this object. A chosen one is made now if need be; one that
+    // is a file, or cannot be made, throws std::runtime_error naming it.
     explicit Dos(Machine& m, std::filesystem::path sandbox = {});
     ~Dos();
     Dos(const Dos&) = delete;
@@ -71,13 +81,19 @@ public:
     std::vector<uint8_t> file(const std::string& dos_path);
     // Every file under the sandbox, as "\DIR\NAME", sorted.
     std::vector<std::string> files();
+    // The files the module created or wrote to through DOS that are still
+    // there, sorted; the files it only read or never touched are not listed.
+    std::vector<DriveFile> changed_files() const;
     size_t open_handles() const { return handles_.size(); }
     // Functions (3Eh, 3Fh, 40h, 42h) that named one of DOS's own handles 0..4:
     // a module's file code must never reach the console or the printer.
     const std::vector<uint8_t>& standard_handle_uses() const { return standard_handle_uses_; }
 
     // The host file a DOS path stands for, or nothing when the path is not a
-    // valid one inside the sandbox.
+    // valid one inside the sandbox. Each part is the host entry of that name in
+    // any case, or DOS's own spelling when there is none; two host entries that
+    // differ only in case throw std::runtime_error naming both, since DOS could
+    // see only one of them.
     std::optional<std::filesystem::path> host_path(const std::string& dos_path);
 
 private:
@@ -98,6 +114,7 @@ private:
     std::filesystem::path sandbox_;
     bool temporary_ = false;
     std::map<uint16_t, OpenFile> handles_;
+    std::set<std::filesystem::path> changed_;  // created or written through DOS
     uint64_t disk_space_ = 32u << 20;  // a modest disk, so no run can fill the host's
     std::optional<DiskSpace> free_space_;
     bool refuse_creation_ = false;

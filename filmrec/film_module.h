@@ -1,6 +1,7 @@
 // What the two port-driven film recorder modules publish and bind alike: their
 // DriverInfo's constant fields and the slots of the raster core.
 #pragma once
+#include "framework/band_test.h"
 #include "framework/driver_interface.h"
 #include "framework/slots.h"
 #include "raster_core.h"
@@ -31,8 +32,8 @@ constexpr SlotHandlers film_slot_handlers() {
     h[slot::set_option] = slot_handler<SetOption>;
     h[slot::set_string_option] = slot_handler<SetStringOption>;
     h[slot::set_clip] = slot_handler<raster_set_clip>;
-    h[slot::draw_span] = slot_handler<rgb_band_fill_span>;
-    h[slot::fill_rect] = slot_handler<rgb_band_fill_rect>;
+    h[slot::draw_span] = band_tested_span(slot_handler<rgb_band_fill_span>);
+    h[slot::fill_rect] = band_tested_rect(slot_handler<rgb_band_fill_rect>);
     h[slot::begin_image] = slot_handler<rgb_band_begin_image>;
     h[slot::image_row] = slot_handler<rgb_band_image_row>;
     return h;

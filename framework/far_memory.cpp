@@ -41,20 +41,19 @@ void far_copy(FarPtr<const uint8_t> source, FarPtr<uint8_t> destination, uint16_
         : "memory");
 }
 
-// Words for count / 2, then the odd byte: exactly count bytes.
+// Dwords for count / 4, then the odd bytes: exactly count bytes.
 void far_fill(FarPtr<uint8_t> destination, uint16_t value, uint16_t count) {
-    const uint16_t pair = (uint16_t)((value & 0xFF) | (value << 8));
-    uint32_t di = destination.offset, cx = (uint32_t)(count >> 1);
+    const uint32_t quad = (value & 0xFF) * 0x01010101u;
+    uint32_t di = destination.offset, cx = (uint32_t)(count >> 2);
     asm volatile(
         "pushw %%es\n\t"
         "movw %[to], %%es\n\t"
-        "rep stosw\n\t"
-        "testb $1, %b[odd]\n\t"
-        "jz 1f\n\t"
-        "stosb\n"
-        "1:\n\t"
+        "rep stosl\n\t"
+        "movw %[odd], %%cx\n\t"
+        "andw $3, %%cx\n\t"
+        "rep stosb\n\t"
         "popw %%es"
         : "+D"(di), "+c"(cx)
-        : [to] "r"(destination.segment), "a"(pair), [odd] "q"(count)
+        : [to] "r"(destination.segment), "a"(quad), [odd] "r"(count)
         : "memory", "cc");
 }

@@ -21,6 +21,10 @@ void write_step(Writer& w, const HostStep& s) {
     switch (s.kind) {
         case HostStep::call:
             if (s.words.size() > job_format::MAX_WORDS) throw std::runtime_error("a slot call with too many words");
+            if (s.band_row_only) {
+                w.u8(job_format::STEP_BAND_ROW);
+                w.u16(uint16_t(s.row));
+            }
             w.u8(job_format::STEP_CALL);
             w.u8(s.slot);
             w.u8(uint8_t(s.words.size()));
@@ -38,7 +42,7 @@ void write_step(Writer& w, const HostStep& s) {
             w.u16(s.value);
             break;
         case HostStep::image:
-            w.u8(job_format::STEP_IMAGE);
+            w.u8(s.whole ? job_format::STEP_WHOLE_IMAGE : job_format::STEP_IMAGE);
             for (int16_t v : {s.x, s.y, s.width, s.rows, s.dest_w, s.dest_h}) w.u16(uint16_t(v));
             w.u8(s.parts);
             w.u16(s.part_bytes);

@@ -35,14 +35,6 @@ public:
         if (!device_->problems().empty()) throw std::runtime_error("recorder: " + device_->problems().front());
         return device_->exposures();
     }
-    std::string open_failure(uint16_t status) const override {
-        switch (status) {
-            case 1: return "no printer port, recorder not ready, reset failed or film not accepted";
-            case 2: return "no readable dpalette.cfg, or no usable camera or film answer";
-            case 4: return "a film table could not be read or was refused";
-            default: return "unknown status";
-        }
-    }
 
 private:
     std::unique_ptr<emu::DpaletteDevice> device_;
@@ -59,13 +51,6 @@ public:
     std::vector<uint8_t> bytes() const override { return device_ ? device_->bytes() : std::vector<uint8_t>{}; }
     std::vector<emu::FilmExposure> exposures() const override {
         return device_ ? decoders::decode_port_recorder(device_->events()).exposures : std::vector<emu::FilmExposure>{};
-    }
-    std::string open_failure(uint16_t status) const override {
-        switch (status) {
-            case 1: return "no port chosen, no width, or the recorder did not answer";
-            case 2: return "the recorder's result line was set";
-            default: return "unknown status";
-        }
     }
 
 private:
@@ -84,7 +69,7 @@ bool FilmRecorderHost::parse_option(const std::string& name, const std::string& 
         s.camera_code = std::stoi(value, nullptr, 0);
     } else if (name == "--film-aspect") {
         const size_t colon = value.find(':');
-        if (colon == std::string::npos) throw std::invalid_argument("--film-aspect takes A:B");
+        if (colon == std::string::npos) throw std::runtime_error("--film-aspect takes A:B");
         s.aspect_a = std::stoi(value.substr(0, colon));
         s.aspect_b = std::stoi(value.substr(colon + 1));
     } else {

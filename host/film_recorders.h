@@ -35,8 +35,6 @@ public:
     virtual void attach(emu::DriverSession& session, const PageFile& job, const FilmRecorderSettings& s) = 0;
     virtual std::vector<uint8_t> bytes() const = 0;
     virtual std::vector<emu::FilmExposure> exposures() const = 0;
-    // What a failed open's status means.
-    virtual std::string open_failure(uint16_t status) const = 0;
 };
 
 // One PPM (P6) of an exposure: each pixel the three passes' values.

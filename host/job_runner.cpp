@@ -1,5 +1,6 @@
 #include "job_runner.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <stdexcept>
 
@@ -70,6 +71,7 @@ void JobRunner::execute(const HostStep& s, bool banded, int16_t top, int16_t bot
         }
         host.call(slot, words);
     };
+    if (!sent_in_band(s, banded, top, bottom)) return;
     switch (s.kind) {
         case HostStep::call: call_with(s.slot, s.words, s.data_word, s.data.data(), s.data.size()); break;
         case HostStep::info_write:
@@ -98,6 +100,17 @@ ModuleView module_view(emu::DriverSession& session) {
     if (view.has_info) {
         const DriverInfo info = session.info();
         view.row_format = info.row_format;
+        view.colour_model = info.colour_model;
+        if (info.colour_model == 1 && (info.palette.segment || info.palette.offset)) {
+            const size_t count = size_t(std::clamp<int>(info.colour_count, 0, 256));
+            const std::vector<uint8_t> rgb =
+                session.machine().read(emu::linear(info.palette.segment, info.palette.offset), count * 3);
+            for (size_t i = 0; i < count; ++i) view.palette.push_back({rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]});
+        }
+        // Capability byte +0x05 is published non-zero only by a module whose image
+        // operator fits the picture into the destination box (the page printer
+        // language does the scaling in the printer).
+        view.scales_pictures = info.capabilities_5[0] != 0;
         view.x_max = info.x_max;
         view.y_max = info.y_max;
         view.aspect_x = info.aspect_x;

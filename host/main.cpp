@@ -9,6 +9,7 @@
 
 #include "emulator/driver_session.h"
 #include "host/band_image.h"
+#include "host/command_line.h"
 #include "host/dos_job.h"
 #include "host/decoders/decoders.h"
 #include "host/decoders/band_printers.h"
@@ -16,115 +17,49 @@
 #include "host/decoders/cmyspool_decoder.h"
 #include "host/film_recorders.h"
 #include "host/job_runner.h"
+#include "host/module_options.h"
 #include "host/png_image.h"
 #include "host/progress_line.h"
 #include "host/page_file.h"
 #include "host/screen_camera_job.h"
 #include "host/plotter_protocol.h"
 
-namespace {
-void usage() {
-    std::cerr << "usage: drvhost MODULE.drv PAGES.txt -o OUTPUT [--option N=V]... [--paragraph P]\n"
-                 "               [--page-images PREFIX [--map MODULE.map]]\n"
-                 "  Loads the module, applies the options (after those in the page file),\n"
-                 "  runs every page and writes the device stream to OUTPUT.\n"
-                 "  --spool-dir DIR: the directory that stands for drive C: (default: a\n"
-                 "  temporary one); the files the module leaves there are listed at the end.\n"
-                 "  --page-images: a raster module's pages as its band buffer held them,\n"
-                 "  one PREFIX-N.png per rendering.\n"
-                 "  --printed PREFIX: a raster, PCL page, compact band or colour spool printer's stream decoded\n"
-                 "  back into the dots the printer puts on paper, one PREFIX-N.png of the whole paper per page; a plotter's\n"
-                 "  HP-GL as each copy's pen strokes in pen colours, one PREFIX-N.png per copy.\n"
-                 "  --clipper MODE[,status=N]: how the stand-in for a plotter's clipping\n"
-                 "  program answers: reference (default), keep-file, keep-lines, retag-lines,\n"
-                 "  truncated-tail, zero-count, count-2501, count-5462, file-gone.\n"
-                 "  screenfilm: OUTPUT gets the camera's command log and --printed each\n"
-                 "  exposed frame; --camera-port 1|2 (COM1 default), --key K for the\n"
-                 "  operator prompts (esc, enter, a number or a character; repeatable),\n"
-                 "  --camera-reply LETTER=TEXT (TEXT none: no reply); init.err is read\n"
-                 "  from drive C:.\n"
-                 "  --dos-job FILE: also writes the job as a script for the DOS-side host\n"
-                 "  (DOSHOST.COM), to run the same calls in a real DOS.\n"
-              << host::FilmRecorderHost::usage();
-}
-}  // namespace
-
 int main(int argc, char** argv) {
-    std::string module, pages, output, images_prefix, map_path;
-    std::string spool_dir, printed_prefix, dos_job_path;
-    host::ClipperSettings clipper;
-    uint16_t paragraph = 0;
-    std::vector<host::Option> extra;
-    host::ScreenCameraSetup camera_setup;
-    host::FilmRecorderSettings film_settings;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if ((a == "-o" || a == "--output") && i + 1 < argc) {
-            output = argv[++i];
-        } else if (a == "--option" && i + 1 < argc) {
-            std::string v = argv[++i];
-            size_t eq = v.find('=');
-            if (eq == std::string::npos) {
-                usage();
-                return 2;
-            }
-            extra.push_back({false, int16_t(std::stol(v.substr(0, eq), nullptr, 0)),
-                             uint16_t(std::stol(v.substr(eq + 1), nullptr, 0)), ""});
-        } else if (a == "--page-images" && i + 1 < argc) {
-            images_prefix = argv[++i];
-        } else if (a == "--map" && i + 1 < argc) {
-            map_path = argv[++i];
-        } else if (a == "--printed" && i + 1 < argc) {
-            printed_prefix = argv[++i];
-        } else if (a == "--clipper" && i + 1 < argc) {
-            const auto settings = host::parse_clipper_settings(argv[++i]);
-            if (!settings) {
-                usage();
-                return 2;
-            }
-            clipper = *settings;
-        } else if (a == "--dos-job" && i + 1 < argc) {
-            dos_job_path = argv[++i];
-        } else if (a == "--spool-dir" && i + 1 < argc) {
-            spool_dir = argv[++i];
-        } else if (a == "--camera-port" && i + 1 < argc) {
-            camera_setup.port = std::stoi(argv[++i]) - 1;
-            if (camera_setup.port != 0 && camera_setup.port != 1) {
-                usage();
-                return 2;
-            }
-        } else if (a == "--key" && i + 1 < argc) {
-            camera_setup.keys.push_back(host::parse_key(argv[++i]));
-        } else if (a == "--camera-reply" && i + 1 < argc) {
-            camera_setup.replies.insert(host::parse_camera_reply(argv[++i]));
-        } else if (a == "--paragraph" && i + 1 < argc) {
-            paragraph = uint16_t(std::stoul(argv[++i], nullptr, 0));
-        } else if (a == "--notice") {
-            film_settings.notice = true;
-        } else if (i + 1 < argc && host::FilmRecorderHost::parse_option(a, argv[i + 1], film_settings)) {
-            ++i;
-        } else if (a == "-h" || a == "--help") {
-            usage();
+    host::CommandLine command;
+    try {
+        command = host::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+        if (command.help) {
+            std::cout << host::usage_text();
             return 0;
-        } else if (module.empty()) {
-            module = a;
-        } else if (pages.empty()) {
-            pages = a;
-        } else {
-            usage();
-            return 2;
         }
-    }
-    if (module.empty() || pages.empty() || output.empty()) {
-        usage();
+    } catch (const host::UsageError& e) {
+        std::cerr << "drvhost: " << e.what() << "; see drvhost --help\n";
+        return 2;
+    } catch (const host::OptionError& e) {
+        std::cerr << "drvhost: " << e.what() << "\n";
         return 2;
     }
+    const std::string deliverable = host::deliverable_of(command.module);
+    const std::optional<host::ModuleOptions> table = host::module_options(deliverable);
+    if (command.list_options) {
+        if (!table) {
+            std::cerr << "drvhost: no option table for " << deliverable << "\n";
+            return 1;
+        }
+        for (const host::ModuleOption& o : table->options) std::cout << host::describe(o) << "\n";
+        for (const host::StringOption& o : table->strings) std::cout << host::describe(o) << "\n";
+        return 0;
+    }
+    const std::string &module = command.module, &pages = command.pages, &output = command.output;
+    const std::string &images_prefix = command.images_prefix, &map_path = command.map_path;
+    const std::string &spool_dir = command.spool_dir, &printed_prefix = command.printed_prefix;
+    const std::string& dos_job_path = command.dos_job_path;
     try {
         host::PageFile job = host::load_page_file(pages);
-        job.options.insert(job.options.end(), extra.begin(), extra.end());
-        emu::DriverSession session(module, paragraph, spool_dir);
+        job.options.insert(job.options.end(), command.options.begin(), command.options.end());
+        emu::DriverSession session(module, command.paragraph, spool_dir);
         host::JobRunner runner(session);
-        runner.clipper().set_settings(clipper);
+        runner.clipper().set_settings(command.clipper);
         std::unique_ptr<host::BandCapture> capture;
         if (!images_prefix.empty()) {
             capture = std::make_unique<host::BandCapture>(
@@ -138,11 +73,10 @@ int main(int argc, char** argv) {
             if (session.has_info())
                 progress.band(last_page, int(job.pages.size()), session.info().band_bottom, session.info().y_max, ++pass);
         });
-        const std::string deliverable = std::filesystem::path(module).stem().string();
         const bool screen_camera = deliverable == "screenfilm";
-        if (screen_camera) host::prepare_screen_camera(session, job, camera_setup);
+        if (screen_camera) host::prepare_screen_camera(session, job, command.camera_setup);
         const auto film = host::FilmRecorderHost::for_module(deliverable);
-        if (film) film->attach(session, job, film_settings);
+        if (film) film->attach(session, job, command.film_settings);
         host::JobResult result = runner.run(job);
         progress.finish();
         if (screen_camera) {
@@ -151,18 +85,14 @@ int main(int argc, char** argv) {
             result.stream.assign(log.begin(), log.end());
             if (!session.video().teletype().empty()) std::cout << "screen:\n" << session.video().teletype() << "\n";
             for (const std::string& p : session.camera().problems()) std::cerr << "drvhost: camera: " << p << "\n";
-            for (uint16_t status : {result.open_result, result.close_result})
-                if (status != 0) std::cout << "screenfilm status " << status << ": " << host::screenfilm_status_text(status) << "\n";
         }
         if (film) {
             if (result.open_result != 0)
-                throw std::runtime_error("open failed with status " + std::to_string(result.open_result) + ": " +
-                                         film->open_failure(result.open_result) + "; close status " +
-                                         std::to_string(result.close_result) + "; nothing written");
+                throw std::runtime_error("open failed: " + host::job_statuses(table, result.open_result, result.close_result) + "; nothing written");
             result.stream = film->bytes();
         }
         for (const std::string& notice : result.notices) std::cerr << "drvhost: " << notice << "\n";
-        for (const std::string& command : runner.clipper().commands()) std::cout << "  ran: " << command << "\n";
+        for (const std::string& ran : runner.clipper().commands()) std::cout << "  ran: " << ran << "\n";
         if (capture) {
             for (size_t i = 0; i < capture->pages().size(); ++i) {
                 const host::PageCanvas& page = capture->pages()[i];
@@ -253,9 +183,11 @@ int main(int argc, char** argv) {
         std::cout << module << ": " << job.pages.size() << " page(s), " << result.passes.size()
                   << " pass(es), " << result.stream.size() << " bytes to " << output << " (open "
                   << result.open_result << ", close " << result.close_result << ")\n";
+        if (result.open_result != 0 || result.close_result != 0)
+            std::cerr << "drvhost: " << host::job_statuses(table, result.open_result, result.close_result) << "\n";
         if (!spool_dir.empty())
-            for (const std::string& name : session.dos().files())
-                std::cout << "  left on C: " << name << " (" << session.dos().file(name).size() << " bytes)\n";
+            for (const emu::DriveFile& f : session.dos().changed_files())
+                std::cout << "  left on C: " << f.name << " (" << f.size << " bytes)\n";
     } catch (const std::exception& e) {
         std::cerr << "drvhost: " << e.what() << "\n";
         return 1;

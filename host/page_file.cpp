@@ -71,44 +71,6 @@ std::string directory_of(const std::string& path) {
 
 }  // namespace
 
-Picture read_ppm(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw PageFileError("cannot open picture " + path);
-    auto token = [&]() {
-        std::string t;
-        char c;
-        while (in.get(c)) {
-            if (c == '#') {
-                std::string skip;
-                std::getline(in, skip);
-            } else if (isspace((unsigned char)c)) {
-                if (!t.empty()) return t;
-            } else {
-                t += c;
-            }
-        }
-        return t;
-    };
-    const std::string magic = token();
-    if (magic != "P6" && magic != "P3") throw PageFileError(path + ": not a P6 or P3 picture");
-    Picture p;
-    const std::string w = token(), h = token(), maxval = token();
-    p.width = int(number_in(w, 1, 32767, path));
-    p.height = int(number_in(h, 1, 32767, path));
-    const long max = number_in(maxval, 1, 255, path);
-    const size_t n = size_t(p.width) * p.height * 3;
-    p.rgb.resize(n);
-    if (magic == "P6") {
-        in.read(reinterpret_cast<char*>(p.rgb.data()), std::streamsize(n));
-        if (size_t(in.gcount()) != n) throw PageFileError(path + ": picture data too short");
-    } else {
-        for (size_t i = 0; i < n; ++i) p.rgb[i] = uint8_t(number_in(token(), 0, max, path));
-    }
-    if (max != 255)
-        for (uint8_t& v : p.rgb) v = uint8_t(v * 255 / max);
-    return p;
-}
-
 PageFile parse_page_file(const std::string& text, const std::string& name, const std::string& base_dir) {
     PageFile file;
     std::istringstream in(text);
@@ -172,13 +134,13 @@ PageFile parse_page_file(const std::string& text, const std::string& name, const
             c.kind = Command::image;
             c.args = {int16_t(number_in(words[1], -32768, 32767, where)),
                       int16_t(number_in(words[2], -32768, 32767, where))};
-            for (size_t k = 4; k < words.size(); ++k)
-                c.args.push_back(int16_t(number_in(words[k], -32768, 32767, where)));
+            for (size_t k = 4; k < words.size(); ++k)  // the size it covers on the page
+                c.args.push_back(int16_t(number_in(words[k], 1, 32767, where)));
             std::string path = words[3][0] == '"' ? words[3].substr(1) : words[3];
             if (path.empty() || path[0] != '/') path = base_dir + "/" + path;
             try {
-                file.pictures.push_back(read_ppm(path));
-            } catch (const PageFileError& e) {
+                file.pictures.push_back(read_picture(path));
+            } catch (const PictureFileError& e) {
                 throw PageFileError(where + ": " + e.what());
             }
             c.picture = int(file.pictures.size() - 1);

@@ -12,25 +12,23 @@
 //   arc CX CY RX RY START END [ROTATION]   ellipse CX CY RX RY [ROTATION]
 //   pie CX CY RX RY START END [ROTATION]   (angles in tenths of a degree; an
 //   arc's radii are not 0)
-//   image X Y FILE.ppm [DEST_W DEST_H]   (top row at Y; a P6 or P3 file)
-//   pen N   (a pen plotter's pen 0..8; colour and grey pick the nearest pen)
+//   image X Y FILE [W H]   (top row at Y; a PPM, PGM, PBM or PNG picture, see
+//   picture_file.h, covering W x H units, by default its own pixel size)
+//   pen N   (a pen plotter's pen 0..8; colour and grey pick the nearest pen,
+//   greys and greyish colours the black one)
 #pragma once
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "picture_file.h"
+
 namespace host {
 
 struct PageFileError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;  // width x height x 3, top row first
-};
-Picture read_ppm(const std::string& path);  // throws PageFileError
 
 struct Command {
     enum Kind {

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string>
 
 #include "framework/driver_interface.h"
+#include "colour_model.h"
 #include "drawing_space.h"
+#include "halftone.h"
+#include "picture_resample.h"
 #include "shape_raster.h"
 
 namespace host {
@@ -28,11 +32,15 @@ std::vector<std::vector<uint8_t>> image_rows_for(const Picture& p, int row, uint
 
 RowRange rows_in_band(const HostStep& image, bool banded, int16_t band_top, int16_t band_bottom) {
     RowRange r{0, image.rows - 1};  // picture rows, top first; row k lies at y - k
-    if (banded) {
+    if (banded && !image.whole) {
         r.first = std::max(r.first, image.y - band_top);
         r.last = std::min(r.last, image.y - band_bottom);
     }
     return r;
+}
+
+bool sent_in_band(const HostStep& step, bool banded, int16_t band_top, int16_t band_bottom) {
+    return !banded || !step.band_row_only || (step.row <= band_top && step.row >= band_bottom);
 }
 
 namespace {
@@ -66,33 +74,56 @@ HostStep with_points(uint8_t slot, const std::vector<int16_t>& a, std::vector<ui
     return s;
 }
 
-uint8_t nearest_pen(const std::vector<std::array<uint8_t, 3>>& pens, int r, int g, int b) {
-    size_t best = 0;
-    long best_distance = -1;
-    for (size_t i = 0; i < pens.size(); ++i) {
-        const long dr = pens[i][0] - r, dg = pens[i][1] - g, db = pens[i][2] - b;
-        const long d = dr * dr + dg * dg + db * db;
-        if (best_distance < 0 || d < best_distance) best = i, best_distance = d;
-    }
-    return uint8_t(best);
-}
+// Pictures too large to hold resampled are refused rather than allocated.
+constexpr long MAX_PICTURE_DOTS = 1L << 26;
 
-HostStep picture_step(const Picture& p, const Command& c, uint8_t row_format) {
+HostStep picture_step(const Picture& source, const Command& c, const ModuleView& module) {
     HostStep s;
     s.kind = HostStep::image;
     s.x = c.args[0];
     s.y = c.args[1];
-    s.width = int16_t(p.width);
-    s.rows = int16_t(p.height);
-    s.dest_w = c.args.size() > 2 ? c.args[2] : int16_t(p.width);
-    s.dest_h = c.args.size() > 3 ? c.args[3] : int16_t(p.height);
-    for (int row = 0; row < p.height; ++row) {
-        const auto parts = image_rows_for(p, row, row_format, s.x);
+    s.dest_w = c.args.size() > 2 ? c.args[2] : int16_t(source.width);
+    s.dest_h = c.args.size() > 3 ? c.args[3] : int16_t(source.height);
+    const bool banded = module.has_info;
+    const uint8_t row_format = banded ? module.row_format : 0;
+    s.whole = banded && module.scales_pictures;
+    Picture sized;
+    const Picture* p = &source;
+    if (banded && !module.scales_pictures && (s.dest_w != source.width || s.dest_h != source.height)) {
+        if (s.dest_w < 1 || s.dest_h < 1 || long(s.dest_w) * s.dest_h > MAX_PICTURE_DOTS)
+            throw PageFileError("line " + std::to_string(c.line) + ": a picture of " + std::to_string(s.dest_w) + " x " +
+                                std::to_string(s.dest_h) + " dots cannot be drawn");
+        sized = resampled(source, s.dest_w, s.dest_h);
+        p = &sized;
+    }
+    Picture dots;
+    if (row_format == 1 || row_format == 2) {
+        dots = halftoned(*p, row_format);
+        p = &dots;
+    }
+    s.width = int16_t(p->width);
+    s.rows = int16_t(p->height);
+    for (int row = 0; row < p->height; ++row) {
+        const auto parts = image_rows_for(*p, row, row_format, s.x);
         s.parts = uint8_t(parts.size());
         s.part_bytes = uint16_t(parts.front().size());
         for (const auto& part : parts) s.row_data.insert(s.row_data.end(), part.begin(), part.end());
     }
     return s;
+}
+
+// The DriverInfo fields that give the colour in the module's colour model.
+void colour(std::vector<HostStep>& steps, const ModuleView& module, Rgb c) {
+    if (!module.pens.empty()) {
+        steps.push_back(field(offsetof(DriverInfo, colour_green), 1, plotter_pen(module.pens, c)));
+    } else if (module.colour_model == 1) {
+        steps.push_back(field(offsetof(DriverInfo, colour_index), 2, nearest_entry(module.palette, c)));
+        steps.push_back(field(offsetof(DriverInfo, fill_index), 2, uint16_t(-1)));
+    } else {
+        const uint8_t grey = luminance(c);
+        for (size_t k = 0; k < 3; ++k)
+            steps.push_back(field(offsetof(DriverInfo, colour_red) + k, 1, module.colour_model == 2 ? grey : c[k]));
+    }
 }
 
 Ring point_ring(const std::vector<int16_t>& a) {
@@ -159,9 +190,13 @@ private:
     void put(const std::vector<Span>& spans) {
         const bool by_span = !module_.is_default(slot::draw_span);
         if (!by_span && module_.is_default(slot::fill_rect)) return;
-        for (const Span& s : spans)
+        for (const Span& s : spans) {
             steps_.push_back(by_span ? call(slot::draw_span, {w(s.x_left), w(s.x_right), w(s.y)})
                                      : call(slot::fill_rect, {w(s.x_left), w(s.y), w(s.x_right), w(s.y)}));
+            // A plotter is not banded: it takes every span.
+            steps_.back().band_row_only = !module_.pen_plotter;
+            steps_.back().row = s.y;
+        }
     }
     const ModuleView& module_;
     std::vector<HostStep>& steps_;
@@ -202,15 +237,9 @@ std::vector<HostStep> compile_page(const PageFile& job, const Page& page_as_draw
                 break;
             case Command::colour:
             case Command::grey:
-                if (banded && !module.pens.empty()) {
+                if (banded) {
                     const bool grey = c.kind == Command::grey;
-                    const uint8_t pen = nearest_pen(module.pens, a[0], grey ? a[0] : a[1], grey ? a[0] : a[2]);
-                    steps.push_back(field(offsetof(DriverInfo, colour_green), 1, pen));
-                } else if (banded) {
-                    const bool grey = c.kind == Command::grey;
-                    steps.push_back(field(offsetof(DriverInfo, colour_red), 1, uint8_t(a[0])));
-                    steps.push_back(field(offsetof(DriverInfo, colour_green), 1, uint8_t(grey ? a[0] : a[1])));
-                    steps.push_back(field(offsetof(DriverInfo, colour_blue), 1, uint8_t(grey ? a[0] : a[2])));
+                    colour(steps, module, {uint8_t(a[0]), uint8_t(grey ? a[0] : a[1]), uint8_t(grey ? a[0] : a[2])});
                 }
                 break;
             case Command::index:
@@ -243,7 +272,7 @@ std::vector<HostStep> compile_page(const PageFile& job, const Page& page_as_draw
                 steps.push_back(call(slot::fill_pie, {w(a[0]), w(a[1]), w(a[2]), w(a[3]), w(a[4]), w(a[5]), w(arg(6))}));
                 break;
             case Command::image:
-                steps.push_back(picture_step(job.pictures[size_t(c.picture)], c, banded ? module.row_format : 0));
+                steps.push_back(picture_step(job.pictures[size_t(c.picture)], c, module));
                 break;
         }
     }

@@ -17,6 +17,10 @@ struct HostStep {
     // in a buffer of its own and passes its far address at words[data_word].
     uint8_t slot = 0;
     bool before_band = false;  // run before the pass's begin_band, not among its drawing calls
+    // A span the host made of a shape it draws itself: sent only in the band that
+    // holds `row` (what the page file calls itself goes to every band).
+    bool band_row_only = false;
+    int16_t row = 0;
     std::vector<uint16_t> words;
     // For a pen plotter: the pen the page had selected at this step.
     uint8_t pen = 0;
@@ -30,6 +34,9 @@ struct HostStep {
     int16_t x = 0, y = 0, width = 0, rows = 0, dest_w = 0, dest_h = 0;
     uint8_t parts = 0;
     uint16_t part_bytes = 0;
+    // The module scales the picture into its box: the rows are the picture's, not
+    // page rows, and all of them go out in every band.
+    bool whole = false;
     std::vector<uint8_t> row_data;  // rows x parts x part_bytes
 };
 
@@ -37,8 +44,15 @@ struct HostStep {
 struct ModuleView {
     bool has_info = false;  // the module published DriverInfo: fields are written, images banded
     uint8_t row_format = 0;
+    uint8_t colour_model = 0;  // 0 RGB, 1 palette index, 2 grey level, 3 pen plotter
+    // Palette modules: the published entries, R, G, B each.
+    std::vector<std::array<uint8_t, 3>> palette;
+    // The module's image operator fits the picture into the destination box
+    // itself: it gets the picture's own pixels, every other module the picture
+    // resampled to the box's dots.
+    bool scales_pictures = false;
     // A pen plotter's pens as RGB, by pen number: `pen N` selects a pen, and
-    // colour and grey the nearest one (empty for other modules).
+    // colour and grey pick one by plotter_pen (empty for other modules).
     std::vector<std::array<uint8_t, 3>> pens;
     // The host sets a clip window before every pass's begin_band (the page's
     // first clip, else the whole page 0..x_max, 0..y_max): the first step, with
@@ -68,5 +82,8 @@ struct RowRange {
     int first, last;
 };
 RowRange rows_in_band(const HostStep& image, bool banded, int16_t band_top, int16_t band_bottom);
+
+// Whether a step goes out in the band band_top..band_bottom.
+bool sent_in_band(const HostStep& step, bool banded, int16_t band_top, int16_t band_bottom);
 
 }  // namespace host

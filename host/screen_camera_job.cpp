@@ -34,20 +34,6 @@ std::pair<char, emu::CameraReply> parse_camera_reply(const std::string& text) {
     return {text[0], r};
 }
 
-std::string screenfilm_status_text(uint16_t status) {
-    switch (status) {
-        case 0: return "done";
-        case 1: return "an exposure stopped: a plane record was not readable, or an earlier failure stands";
-        case 2: return "the camera's reply began with 2, 4 or 5";
-        case 3: return "the camera gave no reply, or one that no other code covers";
-        case 4: return "the camera's reply began with 0 or 1";
-        case 5: return "a plane file was not created, not written in full, or not readable";
-        case 6: return "fewer free bytes on the default drive than 1920 x page rows";
-        case 7: return "the serial port option was not 3 or 4";
-        default: return "unknown";
-    }
-}
-
 size_t write_film_frames(emu::DriverSession& session, const ModuleMap& map, const std::string& prefix) {
     // The module's own table of times per colour and level, as its open built it.
     std::vector<int16_t> times(3 * 256);

@@ -28,9 +28,6 @@ uint16_t parse_key(const std::string& text);
 // "LETTER=TEXT": the reply to every command of that letter; TEXT "none" for none.
 std::pair<char, emu::CameraReply> parse_camera_reply(const std::string& text);
 
-// What the module's error number means.
-std::string screenfilm_status_text(uint16_t status);
-
 // Each exposed frame as a PPM (PREFIX-N.ppm): every pixel's exposure per colour
 // turned back into the lowest level of the film's table with that time. Returns
 // the number of frames.

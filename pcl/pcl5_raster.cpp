@@ -67,20 +67,38 @@ void store(uint8_t* row, int16_t at, uint8_t mask, uint8_t ink) {
 
 // One line, stepped along its major axis from a to b (a <= b): the minor
 // coordinate moves by `step` whenever the error passes `major`. Only positions
-// from lo to hi can land in the dot window; the state at the first of them is
-// worked out at once (the error stays within 1..major after the first step), so
-// a line far longer than the window costs no more than the window.
+// from lo to hi on the major axis and from minor_lo to minor_hi on the minor one
+// can land in the dot window. After k steps the minor coordinate has moved
+// floor((major / 2 + k x minor_delta - 1) / major) times (k >= 1: the error stays
+// within 1..major after the first step), so the steps whose dots can land are
+// worked out at once and only they are walked: a line costs no more than the part
+// of it inside the window, and nothing where it misses the band.
 template <class Plot>
-void step_line(int a, int b, int minor, int16_t step, uint32_t major, uint32_t minor_delta, int lo, int hi, Plot plot) {
-    const uint32_t skip = lo > a ? (uint32_t)(lo - a) : 0;
-    uint32_t err = major / 2 + skip * minor_delta;
-    if (skip != 0) {
+void step_line(int a, int b, int minor, int16_t step, uint32_t major, uint32_t minor_delta, int lo, int hi,
+               int minor_lo, int minor_hi, Plot plot) {
+    const uint32_t half = major / 2;
+    // Minor moves that keep the dots inside minor_lo..minor_hi.
+    const int moves_lo = step > 0 ? minor_lo - minor : minor - minor_hi;
+    const int moves_hi = step > 0 ? minor_hi - minor : minor - minor_lo;
+    if (moves_hi < 0) return;
+    uint32_t first = lo > a ? (uint32_t)(lo - a) : 0;
+    if (moves_lo > 0) {
+        const uint32_t need = ((uint32_t)moves_lo * major + 1 - half + minor_delta - 1) / minor_delta;
+        if (need > first) first = need;
+    }
+    const int end = b < hi ? b : hi;
+    if (end < a) return;
+    uint32_t last = (uint32_t)(end - a);
+    const uint32_t most = ((uint32_t)(moves_hi + 1) * major - half) / minor_delta;
+    if (most < last) last = most;
+    if (first > last) return;
+    uint32_t err = half + first * minor_delta;
+    if (first != 0) {
         const uint32_t steps = (err - 1) / major;
         err -= steps * major;
         minor += step * (int)steps;
     }
-    const int end = b < hi ? b : hi;
-    for (int p = a + (int)skip; p <= end; ++p) {
+    for (int p = a + (int)first, stop = a + (int)last; p <= stop; ++p) {
         plot(p, minor);
         err += minor_delta;
         if (err > major) {
@@ -109,10 +127,10 @@ void draw_line_dots(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
         t = y1; y1 = y2; y2 = t;
     }
     if (x_major)
-        step_line(x1, x2, y1, y1 < y2 ? 1 : -1, (uint32_t)dx, (uint32_t)dy, w.x_min, w.x_max,
+        step_line(x1, x2, y1, y1 < y2 ? 1 : -1, (uint32_t)dx, (uint32_t)dy, w.x_min, w.x_max, w.y_min, w.y_max,
                   [](int x, int y) { dot((int16_t)x, (int16_t)y); });
     else
-        step_line(y1, y2, x1, x1 < x2 ? 1 : -1, (uint32_t)dy, (uint32_t)dx, w.y_min, w.y_max,
+        step_line(y1, y2, x1, x1 < x2 ? 1 : -1, (uint32_t)dy, (uint32_t)dx, w.y_min, w.y_max, w.x_min, w.x_max,
                   [](int y, int x) { dot((int16_t)x, (int16_t)y); });
 }
 
@@ -133,9 +151,23 @@ void merge_image_row(FarPtr<const uint8_t> source, int16_t r, int16_t x, int16_t
     }
 }
 
+// The tail bytes one by one to a whole number of double words, then the rest
+// scanned backwards with repe scasl: a blank row costs a quarter of its bytes.
 uint16_t trimmed_row_length(const uint8_t* row, uint16_t length) {
-    while (length > 1 && row[length - 1] == 0) --length;
-    return length;
+    for (; (length & 3) != 0; --length)
+        if (row[length - 1] != 0) return length;
+    if (length == 0) return 1;
+    uint32_t di = (uint16_t)(uintptr_t)(row + length - 4), cx = (uint32_t)(length >> 2);
+    asm("std\n\t"
+        "repe scasl\n\t"
+        "cld"
+        : "+D"(di), "+c"(cx)
+        : "a"(0)
+        : "cc", "memory");
+    // CX is the index of the last non-zero double word, or 0 when none is.
+    for (uint16_t end = (uint16_t)(4 * (uint16_t)cx + 4); end > 1; --end)
+        if (row[end - 1] != 0) return end;
+    return 1;
 }
 
 void send_band_rows() {
@@ -150,6 +182,46 @@ void send_band_rows() {
         send_command("%c*b%dW", ESC, m);
         channel_write_near(row, m);
     }
+}
+
+// Eight dots' random decisions in one go, the first dot in bit 7: each draw as
+// dither_random_byte makes it, ink when its byte is above the grey level.
+uint8_t random_ink_byte(uint32_t& state, uint8_t grey) {
+    uint32_t shifted;
+    uint8_t drawn, bits;
+    asm(".rept 8\n\t"
+        "addl $0x96D73111, %[state]\n\t"
+        "movl %[state], %[shifted]\n\t"
+        "shrl $11, %[shifted]\n\t"
+        "xorl %[shifted], %[state]\n\t"
+        "movb %b[state], %[drawn]\n\t"
+        "xorb $0x88, %[drawn]\n\t"
+        "cmpb %[drawn], %[grey]\n\t"  // carry: the drawn byte is above the grey
+        "rclb $1, %[bits]\n\t"
+        ".endr"
+        : [state] "+q"(state), [shifted] "=&r"(shifted), [drawn] "=&q"(drawn), [bits] "=&q"(bits)
+        : [grey] "q"(grey)
+        : "cc");
+    return bits;
+}
+
+// One decision per dot of the page from first to last (x 2400 on letter and
+// legal too, though the row cannot hold it), stored only inside the row; whole
+// bytes are decided eight dots at a time.
+void random_span(uint8_t* row, int16_t first, int16_t last, uint8_t grey) {
+    int x = first;
+    auto one_dot = [&] {
+        const bool ink = dither_random_byte() > grey;
+        if (x <= PCL5_LAST_DOT) store(row, (int16_t)(x >> 3), (uint8_t)(0x80 >> (x & 7)), ink ? 0xFF : 0x00);
+        ++x;
+    };
+    while (x <= last && (x & 7) != 0) one_dot();
+    if (x + 7 <= last && x <= PCL5_LAST_DOT) {
+        uint32_t state = random_state;
+        for (; x + 7 <= last && x <= PCL5_LAST_DOT; x += 8) row[x >> 3] = random_ink_byte(state, grey);
+        random_state = state;
+    }
+    while (x <= last) one_dot();
 }
 
 }  // namespace
@@ -203,27 +275,31 @@ void pcl5_raster_span(int16_t x_left, int16_t x_right, int16_t y) {
     const uint8_t grey = info.colour_red;
     uint8_t* row = band_row((int16_t)((y - info.band_bottom) % PCL5_BAND_ROWS));
 
-    if (pcl5_settings.dither == 2) {
-        // One decision per dot of the page (x 2400 on letter and legal too, though
-        // the row cannot hold it), stored only inside the row.
-        const int first = xl > 0 ? xl : 0, last = xr < info.x_max ? xr : info.x_max;
-        for (int x = first; x <= last; ++x) {
-            const bool ink = grey == 0 || (grey != 255 && dither_random_byte() > grey);
-            store(row, (int16_t)(x >> 3), (uint8_t)(0x80 >> (x & 7)), ink ? 0xFF : 0x00);
-        }
+    if (pcl5_settings.dither == 2 && grey != 0 && grey != 255) {
+        random_span(row, xl > 0 ? xl : (int16_t)0, xr < info.x_max ? xr : info.x_max, grey);
         return;
     }
-    // The patterns repeat every four dots: whole bytes at once.
-    const uint8_t (&patterns)[16][4] = pcl5_settings.dither == 0 ? PCL5_CLUSTERED_PATTERNS : PCL5_DISPERSED_PATTERNS;
-    const uint8_t nibble = patterns[grey >> 4][y & 3];
-    const uint8_t pattern = (uint8_t)(nibble << 4 | nibble);
+    // The patterns repeat every four dots: whole bytes at once. The random method
+    // at grey 0 or 255 takes no random number: all ink or none.
+    uint8_t pattern = grey == 0 ? 0xFF : 0x00;
+    if (pcl5_settings.dither != 2) {
+        const uint8_t (&patterns)[16][4] =
+            pcl5_settings.dither == 0 ? PCL5_CLUSTERED_PATTERNS : PCL5_DISPERSED_PATTERNS;
+        const uint8_t nibble = patterns[grey >> 4][y & 3];
+        pattern = (uint8_t)(nibble << 4 | nibble);
+    }
     if (xl < 0) xl = 0;
     if (xr > PCL5_LAST_DOT) xr = PCL5_LAST_DOT;
-    for (int16_t at = (int16_t)(xl >> 3), last = (int16_t)(xr >> 3); at <= last; ++at) {
-        const int16_t a = at == (xl >> 3) ? (int16_t)(xl & 7) : 0;
-        const int16_t b = at == last ? (int16_t)(xr & 7) : 7;
-        store(row, at, bit_range(a, b), pattern);
+    if (xl > xr) return;
+    const int16_t first = (int16_t)(xl >> 3), last = (int16_t)(xr >> 3);
+    const uint8_t left = bit_range((int16_t)(xl & 7), 7), right = bit_range(0, (int16_t)(xr & 7));
+    if (first == last) {
+        store(row, first, (uint8_t)(left & right), pattern);
+        return;
     }
+    store(row, first, left, pattern);
+    far_fill(FarPtr<uint8_t>::near(row + first + 1), pattern, (uint16_t)(last - first - 1));
+    store(row, last, right, pattern);
 }
 
 // Rows outside the band or the clip window draw nothing (and take no random

@@ -125,7 +125,7 @@ void pclcolour_span(int16_t x_left, int16_t x_right, int16_t y) {
         const uint8_t p = PCLCOLOUR_DITHER[(channels[c] + 8) >> 4][y & 3];
         row[first] = (uint8_t)((row[first] & ~first_mask) | (p & first_mask));
         if (first == last) continue;
-        for (uint16_t i = first + 1; i < last; ++i) row[i] = p;
+        far_fill(FarPtr<uint8_t>::near(row + first + 1), p, (uint16_t)(last - first - 1));
         row[last] = (uint8_t)((row[last] & ~last_mask) | (p & last_mask));
     }
 }
@@ -163,8 +163,7 @@ void put_image_plane_row(FarPtr<const uint8_t> row) {
 
 uint16_t pclcolour_end_band() {
     DriverInfo& info = pclcolour_info;
-    send_colour_band();
-    clear_band();
+    if (!send_colour_band()) clear_band();
     const int16_t rows = (int16_t)pclcolour_band.rows;
     if (info.band_bottom != 0) {
         info.band_top = (int16_t)(info.band_top - rows);

@@ -40,6 +40,8 @@ void put_image_plane_row(FarPtr<const uint8_t> row);
 
 // Mode-2 rows: one plane row of row_bytes compressed into the work area and sent
 // as "ESC*b", three digits of the payload length, the letter, the payload.
-void compress_plane_row(const uint8_t* row, uint16_t row_bytes, char letter);
+// Returns the bytes sent.
+uint16_t compress_plane_row(const uint8_t* row, uint16_t row_bytes, char letter);
 // Every row of the current band, planes red "V", green "V", blue "W".
-void send_colour_band();
+// True when the band was white throughout (it then needs no clearing).
+bool send_colour_band();

@@ -1,9 +1,11 @@
 // Options, page and band geometry, and the open of the raster modules.
+#include "framework/band_test.h"
 #include "framework/channel.h"
 #include "framework/module.h"
 #include "raster/raster_engine.h"
 
 DriverInfo driver_info;
+BAND_TEST_INFO(driver_info);
 RasterSettings raster_settings = {12, 0, 0, 0};
 
 // Values outside the tables are ignored, so a bad option can never index past a

@@ -1,16 +1,10 @@
 // The slot tables of the raster printer modules: one for the four-plane colour
 // modules, one for the one-plane modules. Unlisted slots get return_zero.
 #pragma once
+#include "framework/band_test.h"
 #include "framework/shared_handlers.h"
 #include "framework/slots.h"
 #include "raster/raster_engine.h"
-
-extern "C" {
-// Answer spans and rectangles outside the current band on the host's stack
-// (band_test_entry.S).
-void raster_span_entry();
-void raster_rect_entry();
-}
 
 namespace raster_detail {
 constexpr SlotHandlers slots(bool colour) {
@@ -22,10 +16,11 @@ constexpr SlotHandlers slots(bool colour) {
     h[slot::set_option] = slot_handler<raster_set_option>;
     h[slot::set_string_option] = slot_handler<empty_routine>;
     h[slot::set_clip] = slot_handler<raster_set_clip>;
-    h[slot::draw_span] = with_entry(colour ? slot_handler<raster_draw_span> : slot_handler<raster_draw_span_mono>,
-                                    raster_span_entry);
-    h[slot::fill_rect] = with_entry(colour ? slot_handler<raster_fill_rect> : slot_handler<raster_fill_rect_mono>,
-                                    raster_rect_entry);
+    // Spans and rectangles outside the current band are answered on the host's stack.
+    h[slot::draw_span] =
+        band_tested_span(colour ? slot_handler<raster_draw_span> : slot_handler<raster_draw_span_mono>);
+    h[slot::fill_rect] =
+        band_tested_rect(colour ? slot_handler<raster_fill_rect> : slot_handler<raster_fill_rect_mono>);
     h[slot::begin_image] = colour ? slot_handler<raster_begin_image> : slot_handler<raster_begin_image_mono>;
     h[slot::image_row] = colour ? slot_handler<raster_image_row> : slot_handler<raster_image_row_mono>;
     return h;

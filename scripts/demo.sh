@@ -7,10 +7,24 @@ build=${BUILD_DIR:-$top/build}
 bash "$top/scripts/install-packages.sh"
 bash "$top/scripts/build.sh"
 module=${1:-postscript}
-mkdir -p "$top/out"
+cd "$top"
+if [ ! -f "$build/drivers/$module.drv" ]; then
+  echo "demo.sh: no module '$module'; the modules are:" $(cd "$build/drivers" && ls *.drv | sed 's/\.drv$//') >&2
+  exit 2
+fi
+# A film recorder's port and size, dpalette's configuration, screenfilm's camera line.
+read -r -a options <<<"$(awk -v m="$module" '$1 == m { $1 = ""; print }' scripts/demo-options.txt)"
+mkdir -p out
+rm -f out/sample-"$module"-printed-*
 printed=()
-[ "$module" != postscript ] && printed=(--printed "$top/out/sample-$module-printed")
-"$build/drvhost" "$build/drivers/$module.drv" "$top/examples/sample-page.txt" -o "$top/out/sample-$module.bin" "${printed[@]}"
+[ "$module" != postscript ] && printed=(--printed "out/sample-$module-printed")
+"$build/drvhost" "$build/drivers/$module.drv" examples/sample-page.txt -o "out/sample-$module.bin" \
+  "${options[@]}" "${printed[@]}"
+if [ "$module" = postscript ]; then
+  # Ghostscript as a letter-size printer; it keeps its wait time-out as a procedure, made a number first.
+  gs -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=png16m -r100 -sPAPERSIZE=letter -dFIXEDMEDIA \
+    -sOutputFile=out/sample-postscript-printed-%d.png -c 'statusdict /waittimeout 300 put' -f out/sample-postscript.bin
+fi
 echo "module images: $build/drivers/   device stream: out/sample-$module.bin"
-[ ${#printed[@]} -gt 0 ] && echo "printed page image: out/ (sample-$module-printed-1.*)"
+echo "preview:" out/sample-"$module"-printed-*
 exit 0

@@ -149,6 +149,27 @@ TEST(MaskedStore, PatternSpanReplacesOnlyItsDots) {
     }
 }
 
+// Every span of the row, dot by dot: the dots inside take the pattern bit of
+// their byte's parity, all others keep theirs (the middle is stored as words, so
+// every start parity and middle length is met).
+TEST(MaskedStore, EverySpanMatchesTheDotByDotRule) {
+    constexpr uint8_t FILL = 0x5A, EVEN = 0xC3, ODD = 0x36;
+    Fixture f;
+    for (int16_t x_left = 0; x_left < 64; ++x_left) {
+        for (int16_t x_right = x_left; x_right < 64; x_right = int16_t(x_right + (x_right < 24 ? 1 : 5))) {
+            f.fill(FILL);
+            f.s.call(21, {uint16_t(x_left), uint16_t(x_right), 0, 63, 8, 3, EVEN, ODD});
+            Bytes want(BUFFER_BYTES, FILL);
+            uint8_t* row = &want[BAND_START + (7 - 3) * ROW_BYTES];
+            for (int x = x_left; x <= x_right; ++x) {
+                const uint8_t bit = uint8_t(0x80 >> (x & 7)), pattern = (x >> 3) % 2 ? ODD : EVEN;
+                row[x >> 3] = uint8_t((row[x >> 3] & ~bit) | (pattern & bit));
+            }
+            ASSERT_EQ(f.buffer(), want) << "dots " << x_left << ".." << x_right;
+        }
+    }
+}
+
 TEST(MaskedStore, SourceSpanLinesUpWithTheRowBytes) {
     struct Case {
         const char* what;

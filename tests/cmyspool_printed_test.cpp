@@ -151,7 +151,8 @@ host::Page random_page(std::mt19937& rng, host::PageFile& job, Reference& ref, b
                 if (!raster) break;
                 host::Picture p;
                 p.width = uniform(1, 60), p.height = uniform(1, rpb + 5);
-                for (int i = 0; i < p.width * p.height * 3; ++i) p.rgb.push_back(uint8_t(uniform(0, 255)));
+                // Full light or none per channel: the host's halftone sends such a picture as it is.
+                for (int i = 0; i < p.width * p.height * 3; ++i) p.rgb.push_back(uint8_t(uniform(0, 1) * 255));
                 const int x = uniform(0, w - p.width), y = std::min(base + p.height, h - 1);
                 job.pictures.push_back(p);
                 host::Command c = command(host::Command::image, {int16_t(x), int16_t(y)});

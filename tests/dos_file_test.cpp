@@ -1,11 +1,13 @@
 // The DOS file wrappers in the module against the emulated DOS: results and
 // negated error codes, seeks, truncation, unique names, free space, and the
-// faults a test can inject. Then the emulated DOS's own sandbox rules.
+// faults a test can inject. Then the emulated DOS's own sandbox rules: paths,
+// names in any case, and what the job changed on the drive.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "services_fixture.h"
 
@@ -18,7 +20,27 @@ enum Op : uint16_t { open_op, create_op, create_unique_op, read_op, write_op, se
 
 std::vector<uint8_t> bytes_of(const std::string& s) { return {s.begin(), s.end()}; }
 
+// A host file under `dir`, spelt as the user spelt it.
+void host_file(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string host_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A chosen directory for drive C:, removed with the test.
+struct ScratchDir {
+    fs::path path = fs::temp_directory_path() / ("dos-test-" + std::to_string(::getpid()) + "-" +
+                                                 testing::UnitTest::GetInstance()->current_test_info()->name());
+    ScratchDir() { fs::remove_all(path); }
+    ~ScratchDir() { fs::remove_all(path); }
+};
+
 struct Files : Fixture {
+    using Fixture::Fixture;
     int16_t create(const std::string& path, uint16_t attributes = 0) {
         emu::HostBuffer p = host().put_string(path);
         return file_call(create_op, {p.offset, p.segment, attributes});
@@ -270,16 +292,97 @@ TEST(DosSandbox, TemporaryDriveGoesWithItsOwner) {
 }
 
 TEST(DosSandbox, ChosenDirectoryKeepsTheFiles) {
-    const fs::path dir = fs::temp_directory_path() / ("dos-test-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
+    ScratchDir dir;
     {
-        Fixture f(dir);
+        Fixture f(dir.path);
         emu::HostBuffer p = f.host().put_string("C:\\LEFT.SPL");
         const int16_t h = f.file_call(create_op, {p.offset, p.segment, 0});
         f.file_call(close_op, {uint16_t(h)});
     }
-    EXPECT_TRUE(fs::exists(dir / "LEFT.SPL"));
-    fs::remove_all(dir);
+    EXPECT_TRUE(fs::exists(dir.path / "LEFT.SPL"));
+}
+
+// A directory that cannot stand for drive C: is said before any module code runs.
+TEST(DosSandbox, AFileIsNoDrive) {
+    ScratchDir dir;
+    host_file(dir.path / "notes.txt", "mine");
+    emu::Machine m;
+    try {
+        emu::Dos dos(m, dir.path / "notes.txt");
+        FAIL() << "a file taken for drive C:";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("notes.txt is a file, not a directory"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(host_text(dir.path / "notes.txt"), "mine");
+}
+
+// DOS names are case-blind: a host file of any case is the file of its DOS
+// name, and what DOS creates anew gets DOS's upper-case name.
+TEST(DosSandbox, NamesInAnyCaseAreFound) {
+    ScratchDir dir;
+    host_file(dir.path / "dpalette.cfg", "config");
+    host_file(dir.path / "Films" / "E100.tbl", "table");
+    emu::Machine m;
+    emu::Dos dos(m, dir.path);
+    struct Case {
+        const char* dos_path;
+        fs::path host;
+    };
+    const Case cases[] = {
+        {"C:\\DPALETTE.CFG", "dpalette.cfg"},
+        {"\\DPalette.Cfg", "dpalette.cfg"},
+        {"FILMS\\E100.TBL", fs::path("Films") / "E100.tbl"},
+        {"\\films\\new.tbl", fs::path("Films") / "NEW.TBL"},  // new in a directory the user spelt
+        {"\\NEW\\X.DAT", fs::path("NEW") / "X.DAT"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(dos.host_path(c.dos_path), dir.path / c.host) << c.dos_path;
+    EXPECT_EQ(dos.file("\\DPALETTE.CFG"), bytes_of("config"));
+}
+
+// Through the module's own wrappers: a configuration file in mixed case is read,
+// the user's other files are neither touched nor listed, the files the module
+// made or wrote are listed under their DOS names, and two host files DOS would
+// see as one stop the call that names them.
+TEST(DosSandbox, TheJobsFilesAndTheUsers) {
+    ScratchDir dir;
+    host_file(dir.path / "DPalette.Cfg", "config");
+    host_file(dir.path / "notes.txt", "mine");
+    host_file(dir.path / "old.spl", "stale");
+    {
+        Files f(dir.path);
+        const int16_t config = f.open("C:\\DPALETTE.CFG", 0);
+        ASSERT_GE(config, 5);
+        EXPECT_EQ(f.read(config, 20).second, "config");
+        f.close(config);
+        const int16_t out = f.create("\\OUT.DAT");
+        EXPECT_EQ(f.write(out, "plane"), 5);
+        f.close(out);
+        const int16_t old = f.create("\\OLD.SPL");  // the user's file, overwritten
+        f.close(old);
+        const int16_t gone = f.create("\\GONE.TMP");
+        f.close(gone);
+        EXPECT_EQ(f.remove("\\GONE.TMP"), 0);
+        const std::vector<emu::DriveFile> changed = f.dos().changed_files();
+        ASSERT_EQ(changed.size(), 2u);
+        EXPECT_EQ(changed[0].name, "\\OLD.SPL");
+        EXPECT_EQ(changed[0].size, 0u);
+        EXPECT_EQ(changed[1].name, "\\OUT.DAT");
+        EXPECT_EQ(changed[1].size, 5u);
+    }
+    host_file(dir.path / "notes.TXT", "twin");
+    for (Op op : {open_op, create_op}) {
+        Files f(dir.path);
+        try {
+            op == open_op ? f.open("\\NOTES.TXT", 0) : f.create("\\NOTES.TXT");
+            ADD_FAILURE() << "two names differing in case taken for one";
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find("both \\notes.TXT and \\notes.txt"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(host_text(dir.path / "notes.txt"), "mine");
+    EXPECT_EQ(host_text(dir.path / "notes.TXT"), "twin");
+    EXPECT_EQ(host_text(dir.path / "DPalette.Cfg"), "config");
+    EXPECT_FALSE(fs::exists(dir.path / "DPALETTE.CFG"));
 }
 
 }  // namespace

@@ -344,3 +344,76 @@ TEST(MonoMemory, ClipBeyondThePageAndRowsBeyondTheBandStayInTheBuffer) {
 }
 
 }  // namespace
+
+namespace {
+// Random words as their rule makes them, bit by bit: a draw adds 0x9248 and
+// rotates the state right by 3, names bit state & 15, and is repeated when that
+// bit is already as wanted; and spans storing them as the span rule says, over a
+// band of the test's own.
+struct RandomRule {
+    uint16_t state = 0;  // at load
+    uint16_t word(int k) {
+        if (k == 0) return 0;
+        if (k >= 15) return 0xFFFF;
+        const bool setting = k <= 8;
+        uint16_t w = setting ? 0 : 0xFFFF;
+        for (int left = setting ? k : 16 - k; left > 0;) {
+            state = uint16_t(state + 0x9248);
+            state = uint16_t((state >> 3) | (state << 13));
+            const uint16_t bit = uint16_t(1u << (state & 15));
+            if (((w & bit) != 0) == setting) continue;
+            w ^= bit;
+            --left;
+        }
+        return w;
+    }
+    static int black_dots(int v) { return v <= 6 ? 15 : v <= 15 ? 14 : v <= 239 ? 15 - (v >> 4) : v <= 254 ? 1 : 0; }
+    Bytes band;
+    int row_bytes;
+    void store(int row, int w, uint16_t pattern, uint16_t mask) {
+        for (int b = 0; b < 2; ++b) {
+            const int at = 2 * w + b;
+            const uint8_t m = uint8_t(mask >> (8 * b)), p = uint8_t(pattern >> (8 * b));
+            if (at < row_bytes) band[size_t(row * row_bytes + at)] = uint8_t((band[size_t(row * row_bytes + at)] & ~m) | (p & m));
+        }
+    }
+    void span(int row, int xl, int xr, uint8_t grey) {
+        const int k = black_dots(grey), first = xl >> 4, last = xr >> 4;
+        const uint16_t first_mask = uint16_t(0xFFFF >> (xl & 15)), last_mask = uint16_t(~(0xFFFF >> ((xr & 15) + 1)));
+        // Bit 7 of the first byte is the word's first dot: masks in buffer order.
+        auto order = [](uint16_t m) { return uint16_t((m >> 8) | (m << 8)); };
+        uint16_t pattern = word(k);
+        if (first == last) return store(row, first, pattern, order(first_mask & last_mask));
+        store(row, first, pattern, order(first_mask));
+        for (int w = first + 1; w < last; ++w) store(row, w, pattern = word(k), 0xFFFF);
+        if (last - first > 1) pattern = word(k);
+        store(row, last, pattern, order(last_mask));
+    }
+};
+
+TEST(MonoRandomWords, SpansAsTheRuleDrawsThem) {
+    for (uint16_t resolution : {0, 2}) {  // rows of 75 bytes (half a word at the end) and of 300
+        SCOPED_TRACE("resolution " + std::to_string(resolution));
+        Mono m({{2, resolution}, {4, 1}});
+        RandomRule rule;
+        rule.row_bytes = m.row_bytes();
+        rule.band.assign(size_t(25 * rule.row_bytes), 0);
+        const int x_last = m.info().x_max;
+        uint32_t seed = 3 + resolution;
+        auto next = [&seed](int range) { return int((seed = seed * 1103515245u + 12345u) >> 8) % range; };
+        for (int k = 0; k < 400; ++k) {
+            // Every level, short spans inside a word or two and long ones to the
+            // row's ends.
+            const uint8_t grey = uint8_t(k < 256 ? k : next(256));
+            const int xl = next(4) == 0 ? 0 : next(x_last + 1);
+            const int xr = next(4) == 0 ? x_last : std::min(x_last, xl + (next(3) == 0 ? next(x_last + 1) : next(40)));
+            const int row = next(25);
+            m.grey(grey);
+            m.span_at_row(row, int16_t(xl), int16_t(xr));
+            rule.span(row, xl, xr, grey);
+        }
+        EXPECT_EQ(m.read(BAND_BUFFER, 0, rule.band.size()), rule.band);
+        if (resolution == 0) EXPECT_EQ(m.read(BAND_BUFFER, uint32_t(rule.band.size()), 2), Bytes(2, 0));  // nothing past the band
+    }
+}
+}  // namespace

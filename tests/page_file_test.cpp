@@ -60,6 +60,7 @@ TEST(PageFile, ErrorsNameTheLine) {
         {"page\n  rect 0 0 1 1\n", "the last page has no 'end'"},
         {"string-option -1 \"open\n", "job:1: unterminated text"},
         {"page\n  image 0 0 missing.ppm\nend\n", "job:2: cannot open picture"},
+        {"page\n  image 0 0 pic.ppm 0 10\nend\n", "job:2: bad number '0'"},
         {"space 0 100\n", "job:1: bad number '0'"},
         {"space 100 -5\n", "job:1: bad number '-5'"},
         {"page\nend\nspace 10 10\n", "job:3: 'space' comes before the first page"},
@@ -85,7 +86,7 @@ TEST(PageFile, PicturesAndTheirRowFormats) {
         const uint8_t px[] = {255, 255, 255, 0, 250, 200};
         out.write(reinterpret_cast<const char*>(px), sizeof px);
     }
-    const host::Picture p = host::read_ppm(path);
+    const host::Picture p = host::read_picture(path);
     ASSERT_EQ(p.width, 2);
     ASSERT_EQ(p.height, 1);
     EXPECT_EQ(host::image_rows_for(p, 0, 0), (std::vector<std::vector<uint8_t>>{{255, 255, 255, 0, 250, 200}}));

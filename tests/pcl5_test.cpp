@@ -148,8 +148,13 @@ TEST(Pcl5, HandlerSetsFollowOption3) {
     Pcl5 m({}, false);
     const uint32_t entry = m.map.at("slot_entry").segment_offset;
     const uint32_t bare = m.map.at("bare_return").segment_offset;
+    const uint32_t span_test = m.map.at("band_span_entry").segment_offset;
+    const uint32_t rect_test = m.map.at("band_rect_entry").segment_offset;
     auto expect_set = [&](bool raster) {
-        for (int slot : {0, 1, 2, 3, 10, 11, 14, 17, 18, 6, 7, 9}) EXPECT_EQ(m.slot_entry(slot), entry) << slot;
+        for (int slot : {0, 1, 2, 3, 11, 17, 18, 6, 7, 9}) EXPECT_EQ(m.slot_entry(slot), entry) << slot;
+        // Raster spans and rectangles outside the band are answered by the band test.
+        EXPECT_EQ(m.slot_entry(10), raster ? span_test : entry);
+        EXPECT_EQ(m.slot_entry(14), raster ? rect_test : entry);
         for (int slot : {8, 13}) EXPECT_EQ(m.slot_entry(slot), raster ? bare : entry) << slot;
         for (int slot : {4, 5, 12, 15, 16, 19, 28}) EXPECT_EQ(m.slot_entry(slot), bare) << slot;
     };
@@ -643,6 +648,182 @@ TEST(Pcl5Raster, LongLinesIntoTheBand) {
                     if (expected[size_t(y - 2921)][size_t(c * 8 + b)]) byte |= uint8_t(0x80 >> b);
                 ASSERT_EQ(m.byte(int16_t(y), c), byte) << l[0] << "," << l[1] << " row " << y << " byte " << c;
             }
+    }
+}
+}  // namespace
+
+namespace {
+// The slow walk: every segment stepped dot by dot over its whole length, each dot
+// inside the band and the clip window drawn as a one-dot span with the random
+// thresholds taken in the walk's order. The module must leave the same band
+// buffers while walking only the rows of each band.
+struct SlowWalk {
+    uint32_t state = 0x67B139E8;  // the module's random state at load
+    uint8_t random_byte() {
+        state += 0x96D73111u;
+        state ^= state >> 11;
+        return uint8_t((state & 0xFF) ^ 0x88);
+    }
+    std::vector<uint8_t> band(const std::vector<Point>& points, int16_t bottom, int16_t top, int16_t x_max, uint8_t grey) {
+        std::vector<uint8_t> buffer(80 * 300, 0);
+        for (size_t i = 0; i + 1 < points.size(); ++i)
+            for (Point d : line_rule(points[i].x, points[i].y, points[i + 1].x, points[i + 1].y)) {
+                if (d.y < bottom || d.y > top || d.x < 0 || d.x > x_max) continue;
+                const bool ink = grey == 0 || (grey != 255 && random_byte() > grey);
+                if (d.x >= 2400) continue;
+                uint8_t& b = buffer[size_t((d.y - bottom) * 300 + d.x / 8)];
+                b = uint8_t(ink ? b | (0x80 >> (d.x & 7)) : b & ~(0x80 >> (d.x & 7)));
+            }
+        return buffer;
+    }
+};
+
+void count_block(void* blocks, uint32_t, uint32_t) { ++*static_cast<uint64_t*>(blocks); }
+
+TEST(Pcl5Raster, LongPolylineWalksOnlyTheBandsRows) {
+    std::vector<Point> points;
+    uint32_t seed = 99;
+    auto next = [&seed](int range) { return int((seed = seed * 1103515245u + 12345u) >> 8) % range; };
+    for (int i = 0; i < 400; ++i) {
+        // Mostly long x-major segments across the page, some steep ones, some
+        // far outside it.
+        const int kind = next(8);
+        const int16_t x = int16_t(kind == 0 ? next(60000) - 30000 : next(2600) - 100);
+        const int16_t y = int16_t(kind == 1 ? next(60000) - 30000 : next(3200) - 100);
+        points.push_back({x, y});
+    }
+    Pcl5 m({{3, 1}, {4, 2}});
+    m.s.set_clip(0, 0, 2400, 3000);
+    m.grey(128);
+    SlowWalk slow;
+    const uint32_t buffer = emu::linear(m.s.host().data_segment(), m.map.at("pcl5_band_buffer").segment_offset);
+    for (int band = 0, more = 1; more; ++band) {
+        m.s.begin_band();
+        const DriverInfo i = m.info();
+        m.s.draw_polyline(points, false);
+        ASSERT_EQ(m.s.machine().read(buffer, 80 * 300), slow.band(points, i.band_bottom, i.band_top, i.x_max, 128))
+            << "band " << band;
+        more = m.s.end_band();
+    }
+
+    // Many segments within the top band's rows: a band they miss costs a few
+    // blocks a segment, a band they cover the walk of its dots.
+    std::vector<Point> top_rows;
+    for (int i = 0; i < 200; ++i) top_rows.push_back({int16_t(i % 2 ? 2399 : 0), int16_t(2930 + next(70))});
+    Pcl5 t({{3, 1}});
+    t.s.set_clip(0, 0, 2400, 3000);
+    std::vector<uint64_t> cost;
+    for (int more = 1; more;) {
+        t.s.begin_band();
+        uint64_t blocks = 0;
+        t.s.machine().observe_blocks(count_block, &blocks);
+        t.s.draw_polyline(top_rows, false);
+        t.s.machine().observe_blocks(nullptr, nullptr);
+        cost.push_back(blocks);
+        more = t.s.end_band();
+    }
+    ASSERT_EQ(cost.size(), 38u);
+    EXPECT_GT(cost[0], 200u * 2000);  // every segment's 2400 dots
+    for (size_t band = 1; band < cost.size(); ++band) EXPECT_LT(cost[band], 200u * 60) << "band " << band;
+}
+}  // namespace
+
+namespace {
+// The span as its rule says it, dot by dot: the ends swapped and cut to the clip
+// window's columns, then the pattern cell of each dot, or one random threshold
+// per dot of the page, set or cleared in the row; over a band buffer of the
+// test's own.
+struct SpanRule {
+    int clip_min, clip_max, bottom, x_max, dither;
+    uint32_t state = 0x67B139E8;  // the module's random state at load
+    std::vector<uint8_t> band = std::vector<uint8_t>(80 * 300, 0);
+    void span(int xl, int xr, int y, uint8_t grey) {
+        if (xr < xl) std::swap(xl, xr);
+        xl = std::max(xl, clip_min), xr = std::min(xr, clip_max);
+        for (int x = std::max(xl, 0); x <= std::min(xr, x_max); ++x) {
+            bool ink;
+            if (dither == 2) {
+                ink = grey == 0;
+                if (grey != 0 && grey != 255) {
+                    state += 0x96D73111u;
+                    state ^= state >> 11;
+                    ink = uint8_t((state & 0xFF) ^ 0x88) > grey;
+                }
+            } else {
+                ink = (dither == 0 ? CLUSTERED : DISPERSED)[grey >> 4][y & 3][x & 3] == '1';
+            }
+            if (x > 2399) continue;
+            uint8_t& b = band[size_t((y - bottom) * 300 + x / 8)];
+            b = uint8_t(ink ? b | (0x80 >> (x & 7)) : b & ~(0x80 >> (x & 7)));
+        }
+    }
+};
+
+TEST(Pcl5Raster, SpansAsTheRuleDrawsThem) {
+    for (uint16_t dither : {0, 1, 2}) {
+        SCOPED_TRACE("dither " + std::to_string(dither));
+        Pcl5 m({{3, 1}, {4, dither}});
+        m.s.set_clip(-50, 0, 2450, 3000);  // wider than the page: the row's end holds
+        m.s.begin_band();
+        SpanRule rule{-50, 2450, m.info().band_bottom, m.info().x_max, dither};
+        uint32_t seed = 7 + dither;
+        auto next = [&seed](int range) { return int((seed = seed * 1103515245u + 12345u) >> 8) % range; };
+        // Spans of every length from each bit of the first bytes and up to the
+        // row's end, both ends swapped, and random ones over one another.
+        std::vector<std::array<int, 3>> spans;
+        for (int a = -9; a < 17; ++a)
+            for (int len : {0, 1, 6, 7, 8, 9, 15, 16, 17, 40}) spans.push_back({a, a + len, 2999});
+        for (int a = 2380; a < 2402; ++a) spans.push_back({a, 2450, 2998});
+        spans.push_back({2450, -50, 2997});
+        for (int k = 0; k < 600; ++k) {
+            const int xl = next(2600) - 100, len = next(8) == 0 ? next(2500) : next(40);
+            spans.push_back({next(2) ? xl : xl + len, next(2) ? xl + len : xl, 2921 + next(80)});
+        }
+        const uint32_t buffer = emu::linear(m.s.host().data_segment(), m.map.at("pcl5_band_buffer").segment_offset);
+        for (size_t k = 0; k < spans.size(); ++k) {
+            const auto& sp = spans[k];
+            const uint8_t grey = uint8_t(next(5) == 0 ? (next(2) ? 0 : 255) : next(256));
+            m.grey(grey);
+            m.s.draw_span(int16_t(sp[0]), int16_t(sp[1]), int16_t(sp[2]));
+            rule.span(sp[0], sp[1], sp[2], grey);
+            if (k % 50 == 0 || k + 1 == spans.size())
+                ASSERT_EQ(m.s.machine().read(buffer, 80 * 300), rule.band)
+                    << "after span " << k << ": " << sp[0] << ".." << sp[1] << " row " << sp[2];
+        }
+    }
+}
+
+// A row is sent up to its last inked byte, however many bytes its page has.
+TEST(Pcl5Raster, RowLengthUpToTheLastInk) {
+    struct Page {
+        uint16_t paper, personality;
+        int bytes;  // (x_max + 7) / 8
+    } pages[] = {{0, 1, 300}, {2, 1, 293}, {2, 2, 147}, {0, 2, 150}};
+    for (const Page& p : pages) {
+        Pcl5 m({{2, p.paper}, {3, p.personality}});
+        const DriverInfo i = m.info();
+        m.s.set_clip(0, 0, i.x_max, i.y_max);
+        m.s.begin_band();
+        // Row k down from the band's top: one dot in byte last_byte[k]; the
+        // first rows hold none.
+        std::vector<int> last_byte = {-1};
+        for (int b : {0, 1, 2, 3, 4, 5, 6, 7, 8}) last_byte.push_back(b);
+        for (int b = p.bytes - 9; b < p.bytes; ++b) last_byte.push_back(b);
+        for (size_t k = 0; k < last_byte.size(); ++k) {
+            if (last_byte[k] < 0) continue;
+            const int16_t y = int16_t(i.band_top - int(k));
+            m.s.draw_span(0, 0, y);  // ink in byte 0 too: the scan stops at the last
+            const int16_t x = int16_t(std::min(8 * last_byte[k] + int(k % 8), int(i.x_max)));
+            m.s.draw_span(x, x, y);
+        }
+        m.s.channel().clear();
+        m.s.end_band();
+        const auto w = m.writes();
+        for (size_t k = 0; k < last_byte.size(); ++k) {
+            const int length = std::max(last_byte[k] + 1, 1);
+            EXPECT_EQ(w.at(2 * k), "\x1b*b" + std::to_string(length) + "W") << p.bytes << " row " << k;
+            EXPECT_EQ(w.at(2 * k + 1).size(), size_t(length)) << p.bytes << " row " << k;
+        }
     }
 }
 }  // namespace

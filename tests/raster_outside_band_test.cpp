@@ -1,17 +1,23 @@
-// The raster modules answer spans and rectangles that lie outside the current
-// band in entry stubs of their own, without the full slot entry. The same calls
-// through the full entry must leave everything the host and later calls can see
-// exactly alike: the answer, the flags and registers, every byte of the module
-// but the full entry's scratch, and the stream.
+// The banded modules of every kind answer spans and rectangles that lie outside
+// the current band in the framework's band test entries, without the full slot
+// entry. The same calls through the full entry must leave everything the host and
+// later calls can see exactly alike: the answer, the flags and registers, every
+// byte of the module but the full entry's scratch, and the stream.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "deliverables.h"
+#include "dpalette_rig.h"
+#include "emulator/dpalette_device.h"
 #include "emulator/driver_session.h"
+#include "emulator/port_recorder_device.h"
 #include "module_map.h"
 
 namespace {
@@ -46,16 +52,39 @@ std::vector<Call> edge_calls(int16_t t, int16_t b) {
     return calls;
 }
 
+// A deliverable in the mode whose spans and rectangles stand behind the band
+// test: its options, and what the emulated PC must hold for it to print (its
+// recorder on the port the options name, its configuration file).
+struct Kind {
+    const char* name;
+    std::vector<std::pair<uint16_t, uint16_t>> options;
+    std::function<std::shared_ptr<void>(emu::DriverSession&)> attach;
+    // Whether the rectangle has the band test too (cmyspool's vector mode sends
+    // every rectangle).
+    bool rect_tested = true;
+};
+
 struct Twin {
-    explicit Twin(const std::string& name)
-        : map(ModuleMap::load(name)), fast(driver_path(name)), full(driver_path(name)) {
-        // Point the full twin's span and rectangle entries at the full slot entry.
-        const uint16_t entry = map.at("slot_entry").segment_offset;
-        for (int s : {int(slot::draw_span), int(slot::fill_rect)}) {
-            EXPECT_NE(table_entry(fast, s), entry) << "slot " << s << " has an entry of its own";
-            full.machine().write16(table_address(full) + 4u * s, entry);
+    explicit Twin(const Kind& k) : kind(k), map(ModuleMap::load(k.name)), fast(driver_path(k.name)), full(driver_path(k.name)) {
+        for (emu::DriverSession* s : {&fast, &full}) {
+            if (kind.attach) devices.push_back(kind.attach(*s));
+            for (const auto& [n, v] : kind.options) s->set_option(n, v);
         }
+        route_full_twin();
     }
+    // Points the full twin's span and rectangle entries at the full slot entry;
+    // again after anything that may set the slots (options, the open).
+    void route_full_twin() {
+        const uint16_t entry = map.at("slot_entry").segment_offset;
+        for (int s : {int(slot::draw_span), int(slot::fill_rect)}) full.machine().write16(table_address(full) + 4u * s, entry);
+    }
+    void expect_band_tests() {
+        const uint16_t entry = map.at("slot_entry").segment_offset;
+        EXPECT_EQ(table_entry(fast, slot::draw_span), map.at("band_span_entry").segment_offset);
+        EXPECT_EQ(table_entry(fast, slot::fill_rect), kind.rect_tested ? map.at("band_rect_entry").segment_offset : entry);
+    }
+    Kind kind;
+    std::vector<std::shared_ptr<void>> devices;
     ModuleMap map;
     emu::DriverSession fast, full;
 
@@ -64,7 +93,7 @@ struct Twin {
     }
     uint16_t table_entry(emu::DriverSession& s, int slot) { return s.machine().read16(table_address(s) + 4u * slot); }
     int16_t band_word(emu::DriverSession& s, size_t field) {
-        const uint32_t info = s.host().data_segment() * 16u + map.at("driver_info").segment_offset;
+        const uint32_t info = s.host().data_segment() * 16u + map.at("band_test_info").segment_offset;
         return int16_t(s.machine().read16(info + uint32_t(field)));
     }
 
@@ -114,17 +143,49 @@ struct Twin {
     }
 };
 
-// A colour and a one-plane module; escp9-wide's last band of 684 rows is short.
+template <class Device> std::shared_ptr<void> device(std::shared_ptr<Device> d) { return d; }
+
+const Kind KINDS[] = {
+    // A colour and a one-plane raster module; escp9-wide's last band of 684 rows is short.
+    {"escp9colour-wide", {}, {}},
+    {"escp9-wide", {}, {}},
+    {"pcl5", {{3, 1}}, {}},  // the raster personality
+    {"pcl5", {{3, 2}, {4, 2}}, {}},  // at 150 dpi, random thresholds
+    {"pclcolour", {}, {}},
+    {"cmyspool-a3", {{2, 1}}, {}},  // raster mode
+    {"cmyspool-small", {{2, 0}}, {}, false},  // vector mode: one band, every rectangle sent
+    {"threepass", {}, {}},
+    {"udkpage", {}, {}},
+    {"cmyk-large", {}, {}},
+    {"rgb-serial", {}, {}},
+    {"mono-blocks", {{2, 1}, {4, 1}}, {}},  // random words
+    {"screenfilm", {{0, 3}}, [](emu::DriverSession& s) { s.camera().attach(0); return std::shared_ptr<void>(); }},
+    {"dpalette", {{0, 0}, {1, 0}},
+     [](emu::DriverSession& s) {
+         s.dos().put_file("\\dpalette.cfg", dpalette_test::DpConfig{}.bytes());
+         return device(std::make_shared<emu::DpaletteDevice>(s.machine(), s.clock(), s.bios_data(), 1, 0x378));
+     }},
+    {"filmrec", {{0, 1}, {1, 0}},
+     [](emu::DriverSession& s) { return device(std::make_shared<emu::PortRecorderDevice>(s.machine(), s.clock(), 0x378)); }},
+};
+
 TEST(OutsideTheBand, AnsweredAsTheFullEntryAnswers) {
-    for (const char* name : {"escp9colour-wide", "escp9-wide"}) {
-        SCOPED_TRACE(name);
-        Twin m(name);
+    for (const Kind& kind : KINDS) {
+        SCOPED_TRACE(kind.name);
+        Twin m(kind);
         m.at_band_edges();  // before the open: no job
-        ASSERT_EQ(m.fast.open(), m.full.open());
+        ASSERT_EQ(m.fast.open(), 0);
+        ASSERT_EQ(m.full.open(), 0);
+        m.route_full_twin();
+        m.expect_band_tests();
+        // The entries read the band rows of the DriverInfo the module publishes.
+        EXPECT_EQ(m.fast.info_far_address().segment, m.fast.host().data_segment());
+        EXPECT_EQ(m.fast.info_far_address().offset, m.map.at("band_test_info").segment_offset);
         for (emu::DriverSession* s : {&m.fast, &m.full}) s->write_info_field<uint8_t>(offsetof(DriverInfo, copies), 1);
         m.at_band_edges();  // in the job, before the first begin_band
         for (int band = 0, more = 1; more; ++band) {
             SCOPED_TRACE("band " + std::to_string(band));
+            ASSERT_LT(band, 400);
             m.both({slot::begin_band, {}});
             // A new colour before every band: a call that draws nothing must not
             // take it into the level cache either.
@@ -137,6 +198,16 @@ TEST(OutsideTheBand, AnsweredAsTheFullEntryAnswers) {
         m.both({slot::driver_close, {0}});
         m.at_band_edges();  // after the close: no job
         EXPECT_TRUE(m.fast.channel().stream() == m.full.channel().stream());
+    }
+}
+
+// A module links the entries only when a slot of its uses them; it must then
+// name its DriverInfo, or the entries would read the band rows at offset 0.
+TEST(OutsideTheBand, EveryModuleWithTheEntriesNamesItsDriverInfo) {
+    for (const Deliverable& d : deliverables()) {
+        const ModuleMap map = ModuleMap::load(d.name);
+        if (!map.has("band_span_entry")) continue;
+        EXPECT_TRUE(map.has("band_test_info") && map.at("band_test_info").segment_offset != 0) << d.name;
     }
 }
 }  // namespace

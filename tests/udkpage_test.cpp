@@ -238,7 +238,13 @@ TEST_P(UdkPrinted, PrintedPagesAreTheDrawnPages) {
         drawn.band(m, width, [&](DrawnPage& page, const DriverInfo& band) { read_udk_band(m, page, band); });
     });
     m.s.close(0);
-    const host::JobResult result = runner.run(band_test_page(c.options, width, info.y_max + 1, 15, 2));
+    // The host halftones a picture for 1-bit rows; one of black and white pixels
+    // (black where the shared picture has its green channel off) keeps its dots.
+    host::PageFile job = band_test_page(c.options, width, info.y_max + 1, 15, 2);
+    host::Picture& picture = job.pictures[0];
+    for (size_t i = 0; i < picture.rgb.size(); i += 3)
+        picture.rgb[i] = picture.rgb[i + 2] = picture.rgb[i + 1];
+    const host::JobResult result = runner.run(job);
     const decoders::PrintedJob printed = decoders::decode_star_commands(result.stream);
     ASSERT_EQ(drawn.pages.size(), 2u) << "the host renders every copy";
     ASSERT_EQ(printed.pages.size(), 2u);
@@ -246,8 +252,8 @@ TEST_P(UdkPrinted, PrintedPagesAreTheDrawnPages) {
     EXPECT_EQ(printed.settings.at("window_height"), info.y_max + 1);
     for (size_t i = 0; i < 2; ++i)
         EXPECT_GT(expect_printed_equals_drawn(printed.pages[i].to_image(1, 1), drawn.pages[i], 1, 1, "page"), 1000);
-    // The grey follows the page rows across the band boundary; the picture's dark
-    // pixels (its green channel off) are black where it was placed.
+    // The grey follows the page rows across the band boundary; the picture's black
+    // pixels are black where it was placed.
     DrawnPage& page = drawn.pages[0];
     const int boundary = info.y_max - 15;
     const uint32_t mask = uint32_t(c.grey_rows.size() - 1);

@@ -57,9 +57,10 @@ uint16_t cmyk_open(FarPtr<FarAddress> out, uint16_t open_code, uint16_t write_co
 }
 
 uint16_t cmyk_end_band() {
+    cmyk_find_blank_planes();
     for (uint16_t g = 0; g < GROUPS; ++g) {
         for (uint8_t plane : CMYK_SEND_ORDER)
-            for (uint16_t r = 0; r < HEAD_ROWS; ++r)
+            for (uint16_t r = 0; r < HEAD_ROWS && !cmyk_plane_blank(plane); ++r)
                 cmyk_send_row(cmyk_plane_row(plane, (uint16_t)(HEAD_ROWS * g + r)), cmyk_page.line_bytes,
                               (uint8_t)(CMYK_ROW_CODE_BASE[plane] + r));
         cmyk_send_text("\x1b" "A");
@@ -70,7 +71,7 @@ uint16_t cmyk_end_band() {
         cmyk_send_text("\x0c");
         result = cmyk_count_copy() ? 1 : 0;
     }
-    cmyk_clear_planes();
+    cmyk_clear_inked_planes();
     cmyk_restart_image_rows();
     // A row left incomplete in this band must not set dots in the next.
     cmyk_refill_staging();

@@ -2,12 +2,15 @@
 
 #include "bandprinters/dither_tables.h"
 #include "bandprinters/masked_store.h"
+#include "framework/band_test.h"
+#include "framework/byte_runs.h"
 #include "framework/channel.h"
 #include "framework/far_memory.h"
 #include "framework/module.h"
 #include "framework/shared_handlers.h"
 
 DriverInfo cmyk_info;
+BAND_TEST_INFO(cmyk_info);
 
 namespace {
 ClipWindow clip_window FAR_SEGMENT_1;
@@ -19,6 +22,8 @@ struct StagedImage {
     uint16_t stage_count;  // planes of the current row staged, 0..3
     bool dropped;      // the span does not fit the staging lines: nothing is stored
 } image;
+
+uint8_t blank_planes;  // bit p: plane p of the band being sent has no dot
 
 FarPtr<ClipWindow> clip() { return {near_offset(&clip_window), far_segment_1()}; }
 uint16_t plane_bytes() { return (uint16_t)(CMYK_PROFILE.band_rows * CMYK_PROFILE.stride); }
@@ -84,6 +89,20 @@ void cmyk_reset_drawing() {
 }
 
 void cmyk_clear_planes() { far_fill(FarPtr<uint8_t>::near(CMYK_PROFILE.planes), 0, (uint16_t)(4 * plane_bytes())); }
+
+void cmyk_find_blank_planes() {
+    blank_planes = 0;
+    for (uint8_t plane = 0; plane < 4; ++plane)
+        if (far_used_length(FarPtr<const uint8_t>::near(cmyk_plane_row(plane, 0)), plane_bytes()) == 0)
+            blank_planes = (uint8_t)(blank_planes | 1 << plane);
+}
+
+bool cmyk_plane_blank(uint8_t plane) { return (blank_planes >> plane & 1) != 0; }
+
+void cmyk_clear_inked_planes() {
+    for (uint8_t plane = 0; plane < 4; ++plane)
+        if (!cmyk_plane_blank(plane)) far_fill(FarPtr<uint8_t>::near(cmyk_plane_row(plane, 0)), 0, plane_bytes());
+}
 void cmyk_refill_staging() {
     far_fill(FarPtr<uint8_t>::near(CMYK_PROFILE.staging), 0xFF, (uint16_t)(3 * CMYK_PROFILE.stride));
 }
@@ -115,9 +134,7 @@ uint8_t* cmyk_plane_row(uint8_t plane, uint16_t row) {
 }
 
 void cmyk_send_row(const uint8_t* bytes, uint16_t count, uint8_t row_code) {
-    uint16_t i = 0;
-    while (i < count && bytes[i] == 0) ++i;
-    if (i == count) return;
+    if (far_used_length(FarPtr<const uint8_t>::near(bytes), count) == 0) return;
     const uint8_t command[6] = {0x1B, 'I', row_code, (uint8_t)cmyk_page.digits[0], (uint8_t)cmyk_page.digits[1],
                                 (uint8_t)cmyk_page.digits[2]};
     channel_write_near(command, sizeof command);

@@ -5,6 +5,7 @@
 #pragma once
 #include <stdint.h>
 
+#include "framework/band_test.h"
 #include "framework/driver_interface.h"
 #include "framework/far_ptr.h"
 #include "framework/shared_handlers.h"
@@ -40,6 +41,12 @@ void cmyk_open_channel(FarPtr<FarAddress> out, uint16_t open_code, uint16_t writ
 void cmyk_reset_drawing();
 void cmyk_clear_planes();
 void cmyk_refill_staging();
+// A band's output starts by finding the planes without a dot anywhere (one scan
+// each): their rows are not looked at one by one, and they need no clearing.
+void cmyk_find_blank_planes();
+bool cmyk_plane_blank(uint8_t plane);
+// The band's end: the planes that were not blank cleared.
+void cmyk_clear_inked_planes();
 // After a band: the next band's first image row goes to its top row.
 void cmyk_restart_image_rows();
 
@@ -75,8 +82,8 @@ template <auto Open, auto EndBand, auto Close, auto SetOption> constexpr SlotHan
     h[slot::set_option] = slot_handler<SetOption>;
     h[slot::set_string_option] = slot_handler<empty_routine>;
     h[slot::set_clip] = slot_handler<cmyk_set_clip>;
-    h[slot::draw_span] = slot_handler<cmyk_span>;
-    h[slot::fill_rect] = slot_handler<cmyk_fill_rect>;
+    h[slot::draw_span] = band_tested_span(slot_handler<cmyk_span>);
+    h[slot::fill_rect] = band_tested_rect(slot_handler<cmyk_fill_rect>);
     h[slot::begin_image] = slot_handler<begin_staged_row>;
     h[slot::image_row] = slot_handler<combine_image_row>;
     return h;

@@ -67,11 +67,12 @@ uint16_t cmyk_small_open(FarPtr<FarAddress> out, uint16_t open_code, uint16_t wr
 }
 
 uint16_t cmyk_small_end_band() {
+    cmyk_find_blank_planes();
     for (uint16_t g = 0; g < GROUPS; ++g) {
         const uint16_t top = (uint16_t)(HEAD_ROWS * g);
         if (settings.full_resolution) {
             for (uint8_t plane : CMYK_SEND_ORDER)
-                for (uint16_t r = 0; r < HEAD_ROWS; ++r)
+                for (uint16_t r = 0; r < HEAD_ROWS && !cmyk_plane_blank(plane); ++r)
                     cmyk_send_row(cmyk_plane_row(plane, (uint16_t)(top + r)), cmyk_page.line_bytes,
                                   (uint8_t)(CMYK_ROW_CODE_BASE[plane] + r));
             cmyk_send_text("\x1b" "A");
@@ -80,7 +81,7 @@ uint16_t cmyk_small_end_band() {
         // Two band rows per head position, on head rows 0 and 2.
         for (uint16_t half = 0; half < 2; ++half) {
             for (uint8_t plane : CMYK_SEND_ORDER)
-                for (uint16_t r = 0; r < 2; ++r)
+                for (uint16_t r = 0; r < 2 && !cmyk_plane_blank(plane); ++r)
                     send_widened_row(cmyk_plane_row(plane, (uint16_t)(top + 2 * half + r)),
                                      (uint8_t)(CMYK_ROW_CODE_BASE[plane] + 2 * r));
             cmyk_send_text("\x1b" "A");
@@ -92,7 +93,7 @@ uint16_t cmyk_small_end_band() {
         result = cmyk_count_copy() ? 1 : 0;
     }
     cmyk_refill_staging();
-    cmyk_clear_planes();
+    cmyk_clear_inked_planes();
     cmyk_restart_image_rows();
     return result;
 }

@@ -2,12 +2,14 @@
 
 #include "bandprinters/masked_store.h"
 #include "bandprinters/mono/mono_halftone.h"
+#include "framework/band_test.h"
 #include "framework/channel.h"
 #include "framework/far_memory.h"
 #include "framework/module.h"
 #include "framework/shared_handlers.h"
 
 DriverInfo mono_info;
+BAND_TEST_INFO(mono_info);
 
 namespace {
 struct MonoSettings {
@@ -80,9 +82,6 @@ void store_word(uint8_t* at, uint16_t pattern, uint16_t dot_mask) {
     if (second) at[1] = (uint8_t)((at[1] & ~second) | ((uint8_t)(pattern >> 8) & second));
 }
 
-uint16_t span_word(uint8_t grey, int16_t y, bool random) {
-    return random ? random_pattern_word(MONO_LEVELS.black_dots[grey]) : ordered_pattern_word(grey, y);
-}
 }  // namespace
 
 void mono_set_option(uint16_t number, uint16_t value) {
@@ -214,23 +213,28 @@ void mono_span(int16_t x_left, int16_t x_right, int16_t y) {
 
     const bool random = settings.dither_method == 1;
     const uint8_t grey = mono_info.colour_red;
+    const uint16_t k = MONO_LEVELS.black_dots[grey];
     uint8_t* row = band_buffer + (uint16_t)(mono_info.band_top - y) * settings.band_row_bytes;
     const uint16_t first_word = (uint16_t)x_left >> 4, last_word = (uint16_t)x_right >> 4;
     const uint16_t first_dots = (uint16_t)(0xFFFF >> (x_left & 15));
     const uint16_t last_dots = (uint16_t)~(0xFFFF >> ((x_right & 15) + 1));
-    const uint16_t first_pattern = span_word(grey, y, random);
+    const uint16_t first_pattern = random ? random_pattern_word(k) : ordered_pattern_word(grey, y);
     if (first_word == last_word) {
         store_word(row + 2 * first_word, first_pattern, first_dots & last_dots);
         return;
     }
     store_word(row + 2 * first_word, first_pattern, first_dots);
+    // The words between are whole: a fresh draw each in random mode, then one
+    // more for the last word; with none between, the last takes the first's.
+    const uint16_t between = (uint16_t)(last_word - first_word - 1);
+    uint8_t* middle = row + 2 * (first_word + 1);
     uint16_t pattern = first_pattern;
-    for (uint16_t w = (uint16_t)(first_word + 1); w < last_word; ++w) {
-        pattern = span_word(grey, y, random);
-        store_word(row + 2 * w, pattern, 0xFFFF);
+    if (random) {
+        random_pattern_words(k, (uint16_t*)(void*)middle, between);
+        if (between != 0) pattern = random_pattern_word(k);
+    } else {
+        far_fill_words(FarPtr<uint8_t>::near(middle), pattern, between);
     }
-    // With words between, the last word takes a fresh draw; else the first's.
-    if (last_word - first_word > 1) pattern = span_word(grey, y, random);
     store_word(row + 2 * last_word, pattern, last_dots);
 }
 

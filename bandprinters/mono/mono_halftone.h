@@ -26,3 +26,5 @@ void select_pattern_set(uint16_t resolution);
 uint16_t ordered_pattern_word(uint8_t v, int16_t y);
 // A word with k (0..15) black dots; k 1..14 advance the generator.
 uint16_t random_pattern_word(uint16_t k);
+// `count` such words in turn into `words` (near), as many calls would draw them.
+void random_pattern_words(uint16_t k, uint16_t* words, uint16_t count);

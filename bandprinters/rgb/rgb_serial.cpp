@@ -2,12 +2,14 @@
 
 #include "bandprinters/dither_tables.h"
 #include "bandprinters/masked_store.h"
+#include "framework/band_test.h"
 #include "framework/channel.h"
 #include "framework/far_memory.h"
 #include "framework/module.h"
 #include "framework/shared_handlers.h"
 
 DriverInfo rgb_info;
+BAND_TEST_INFO(rgb_info);
 
 namespace {
 uint16_t speed_code = 12;

@@ -6,6 +6,7 @@
 #pragma once
 #include <stdint.h>
 
+#include "framework/band_test.h"
 #include "framework/shared_handlers.h"
 #include "framework/slots.h"
 
@@ -38,8 +39,8 @@ inline constexpr SlotHandlers THREEPASS_SLOTS = [] {
     h[slot::set_option] = slot_handler<threepass_set_option>;
     h[slot::set_string_option] = slot_handler<threepass_set_spool_directory>;
     h[slot::set_clip] = slot_handler<threepass_set_clip>;
-    h[slot::draw_span] = slot_handler<threepass_span>;
-    h[slot::fill_rect] = slot_handler<threepass_fill_rect>;
+    h[slot::draw_span] = band_tested_span(slot_handler<threepass_span>);
+    h[slot::fill_rect] = band_tested_rect(slot_handler<threepass_fill_rect>);
     h[slot::begin_image] = slot_handler<threepass_begin_image>;
     h[slot::image_row] = slot_handler<threepass_image_row>;
     return h;

@@ -3,6 +3,7 @@
 #include "bandprinters/spool_row_record.h"
 #include "bandprinters/threepass/threepass.h"
 #include "bandprinters/threepass/threepass_state.h"
+#include "framework/byte_runs.h"
 #include "framework/channel.h"
 #include "framework/dos_file.h"
 #include "framework/far_memory.h"
@@ -11,15 +12,20 @@ namespace {
 const char PLANE_END[] = "\x1b%E";
 const char PAGE_END[] = "\x1b" "5";
 
-// One record per band row and plane, with one DOS write each.
-bool spool_band_rows() {
+// One record per band row and plane, with one DOS write each. A band without a
+// dot (one scan) writes one blank record for every row; blank is then true.
+bool spool_band_rows(bool& blank) {
     FarPtr<const uint8_t> row = threepass_planes();
+    const uint16_t row_bytes = (uint16_t)threepass.row_bytes;
+    blank = far_used_length(row, (uint16_t)(THREEPASS_PLANES * threepass.plane_bytes)) == 0;
+    const uint16_t blank_size = blank ? build_spool_row_record(row, row_bytes, threepass_work()) : 0;
     for (uint16_t plane = 0; plane < THREEPASS_PLANES; ++plane) {
         for (uint16_t i = 0; i < threepass.band_rows; ++i) {
-            if (!append_spool_row((uint16_t)threepass.plane_handles[plane], row, (uint16_t)threepass.row_bytes,
-                                  threepass_work()))
+            const uint16_t handle = (uint16_t)threepass.plane_handles[plane];
+            if (blank ? file_write(handle, threepass_work(), blank_size) != (int16_t)blank_size
+                      : !append_spool_row(handle, row, row_bytes, threepass_work()))
                 return false;
-            row = row + (uint16_t)threepass.row_bytes;
+            row = row + row_bytes;
         }
     }
     return true;
@@ -44,22 +50,35 @@ void send_vertical_skip() {
 
 // Expands the current record behind the row command's header, less its last
 // pair when that pair is of zeros; -1 for a record that is not one row of this
-// page (a damaged spool file).
-int16_t expand_record(const SpoolRowReader& reader, uint16_t header_bytes) {
+// page (a damaged spool file). zeros_ready is the length of the blank row the
+// buffer already holds (none: 0xFFFF): a blank row of that length is not
+// expanded again.
+int16_t expand_record(const SpoolRowReader& reader, uint16_t header_bytes, uint16_t& zeros_ready) {
     const uint16_t n = spool_row_pair_bytes(reader);
     const uint16_t row_bytes = (uint16_t)threepass.row_bytes;
     if ((n & 1) != 0 || n < 2 || n > 2 * row_bytes) return -1;
-    const FarPtr<const uint8_t> pairs = spool_row_pairs(reader);
+    // FS stays on the pairs: the fills go through ES.
+    const FsRef<const uint8_t>* pairs = spool_row_pairs(reader).fs();
     uint16_t width = 0;
-    for (uint16_t k = 0; k < n; k = (uint16_t)(k + 2)) width = (uint16_t)(width + pairs.get(k) + 1);
+    bool blank = true;
+    for (uint16_t k = 0; k < n; k = (uint16_t)(k + 2)) {
+        width = (uint16_t)(width + pairs[k] + 1);
+        if (pairs[k + 1] != 0) blank = false;
+    }
     if (width > row_bytes) return -1;
-    uint16_t pair_end = n;
-    if (pairs.get((uint16_t)(n - 1)) == 0) pair_end = (uint16_t)(n - 2);
-    FarPtr<uint8_t> to = threepass_work() + header_bytes;
+    const FarPtr<uint8_t> to = threepass_work() + header_bytes;
+    if (blank) {
+        const uint16_t len = (uint16_t)(width - (pairs[n - 2] + 1));
+        if (len != zeros_ready) far_fill(to, 0, len);
+        zeros_ready = len;
+        return (int16_t)len;
+    }
+    zeros_ready = 0xFFFF;
+    const uint16_t pair_end = pairs[n - 1] == 0 ? (uint16_t)(n - 2) : n;
     uint16_t len = 0;
     for (uint16_t k = 0; k < pair_end; k = (uint16_t)(k + 2)) {
-        const uint16_t run = (uint16_t)(pairs.get(k) + 1);
-        far_fill(to + len, pairs.get((uint16_t)(k + 1)), run);
+        const uint16_t run = (uint16_t)(pairs[k] + 1);
+        far_fill(to + len, pairs[k + 1], run);
         len = (uint16_t)(len + run);
     }
     return (int16_t)len;
@@ -73,9 +92,10 @@ bool send_plane(uint16_t plane, uint16_t header_bytes) {
     if (threepass.status != 0) return false;
     const uint16_t rows = (uint16_t)(threepass_info.y_max + 1);
     const FarPtr<uint8_t> command = threepass_work();
+    uint16_t zeros_ready = 0xFFFF;
     for (uint16_t r = 0; r < rows; ++r) {
         if (!next_spool_row(reader)) return false;
-        const int16_t len = expand_record(reader, header_bytes);
+        const int16_t len = expand_record(reader, header_bytes, zeros_ready);
         if (len < 0) {
             threepass.status = THREEPASS_STATUS_FAILED;
             return false;
@@ -122,7 +142,8 @@ bool send_spooled_page() {
 
 uint16_t threepass_end_band() {
     if (threepass.status != 0) return 0;
-    if (!spool_band_rows()) {
+    bool blank = false;
+    if (!spool_band_rows(blank)) {
         threepass.status = THREEPASS_STATUS_FAILED;
         return 0;
     }
@@ -131,7 +152,7 @@ uint16_t threepass_end_band() {
         info.band_top = (int16_t)(info.band_top - threepass.band_rows);
         info.band_bottom = (int16_t)(info.band_bottom - threepass.band_rows);
         if (info.band_bottom < 0) info.band_bottom = 0;
-        far_fill(threepass_planes(), 0, THREEPASS_BAND_BYTES);
+        if (!blank) far_fill(threepass_planes(), 0, THREEPASS_BAND_BYTES);
         return 1;
     }
     info.band_top = info.y_max;

@@ -3,6 +3,7 @@
 #include "bandprinters/masked_store.h"
 #include "bandprinters/threepass/threepass.h"
 #include "bandprinters/threepass/threepass_state.h"
+#include "framework/band_test.h"
 #include "framework/channel.h"
 #include "framework/dos_file.h"
 #include "framework/far_memory.h"
@@ -31,6 +32,7 @@ constinit DriverInfo threepass_info = [] {
     d.work_area_size = THREEPASS_WORK_BYTES;
     return d;
 }();
+BAND_TEST_INFO(threepass_info);
 uint8_t threepass_band_planes[THREEPASS_BAND_BYTES];
 uint8_t threepass_work_buffer[THREEPASS_WORK_BYTES];
 char threepass_plane_paths[THREEPASS_PLANES][PATH_BYTES];

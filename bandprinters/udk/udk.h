@@ -6,6 +6,7 @@
 #pragma once
 #include <stdint.h>
 
+#include "framework/band_test.h"
 #include "framework/shared_handlers.h"
 #include "framework/slots.h"
 
@@ -44,8 +45,8 @@ inline constexpr SlotHandlers UDK_SLOTS = [] {
     h[slot::set_option] = slot_handler<udk_set_option>;
     h[slot::set_string_option] = slot_handler<empty_routine>;
     h[slot::set_clip] = slot_handler<udk_set_clip>;
-    h[slot::draw_span] = slot_handler<udk_span>;
-    h[slot::fill_rect] = slot_handler<udk_fill_rect>;
+    h[slot::draw_span] = band_tested_span(slot_handler<udk_span>);
+    h[slot::fill_rect] = band_tested_rect(slot_handler<udk_fill_rect>);
     h[slot::begin_image] = slot_handler<udk_begin_image>;
     h[slot::image_row] = slot_handler<udk_image_row>;
     return h;

@@ -2,6 +2,7 @@
 #include "bandprinters/masked_store.h"
 #include "bandprinters/udk/sixbit_band.h"
 #include "bandprinters/udk/udk.h"
+#include "framework/band_test.h"
 #include "framework/far_memory.h"
 #include "framework/module.h"
 
@@ -38,7 +39,8 @@ uint16_t row_bytes = 75;
 // and nothing else.
 bool page_in_progress = false;
 DitherRule dither = DITHER_17_RULE;
-DriverInfo info;
+DriverInfo info asm("udk_info");
+BAND_TEST_INFO(udk_info);
 ClipWindow clip;
 ImageRowState image;
 

@@ -1,6 +1,7 @@
 // Deliverable dpalette: its own tables and the kind code it is built from.
 #include "filmrec/dpalette/palette_driver.h"
 #include "filmrec/film_module.h"
+#include "framework/band_test.h"
 #include "framework/module.h"
 
 const DpResolution DP_RESOLUTIONS[4] = {
@@ -26,5 +27,7 @@ namespace {
 constexpr SlotHandlers SLOTS = film_slot_handlers<dpalette_open, dpalette_begin_band, dpalette_end_band, dpalette_close,
                                                   dpalette_set_option, dpalette_set_string_option>();
 }  // namespace
+
+BAND_TEST_INFO(dpalette_info);
 
 DEFINE_SLOT_TABLE(28, DefaultRoutine::bare_return, SLOTS)

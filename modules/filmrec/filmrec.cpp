@@ -1,6 +1,7 @@
 // Deliverable filmrec: its own tables and the kind code it is built from.
 #include "filmrec/portrec/portrec_driver.h"
 #include "filmrec/film_module.h"
+#include "framework/band_test.h"
 #include "framework/module.h"
 
 const FilmrecPort FILMREC_PORTS[5] = {
@@ -39,5 +40,7 @@ namespace {
 constexpr SlotHandlers SLOTS = film_slot_handlers<filmrec_open, filmrec_begin_band, filmrec_end_band, filmrec_close,
                                                   filmrec_set_option, filmrec_set_string_option>();
 }  // namespace
+
+BAND_TEST_INFO(filmrec_info);
 
 DEFINE_SLOT_TABLE(28, DefaultRoutine::bare_return, SLOTS)

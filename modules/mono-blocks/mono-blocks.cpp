@@ -1,6 +1,7 @@
 // Deliverable mono-blocks: its own tables and the kind code it is built from.
 #include "bandprinters/mono/mono_blocks.h"
 #include "bandprinters/mono/mono_halftone.h"
+#include "framework/band_test.h"
 #include "framework/module.h"
 #include "framework/shared_handlers.h"
 
@@ -85,8 +86,8 @@ constexpr SlotHandlers MONO_SLOTS = [] {
     h[slot::set_option] = slot_handler<mono_set_option>;
     h[slot::set_string_option] = slot_handler<empty_routine>;
     h[slot::set_clip] = slot_handler<mono_set_clip>;
-    h[slot::draw_span] = slot_handler<mono_span>;
-    h[slot::fill_rect] = slot_handler<mono_fill_rect>;
+    h[slot::draw_span] = band_tested_span(slot_handler<mono_span>);
+    h[slot::fill_rect] = band_tested_rect(slot_handler<mono_fill_rect>);
     h[slot::begin_image] = slot_handler<mono_begin_image>;
     h[slot::image_row] = slot_handler<mono_image_row>;
     return h;

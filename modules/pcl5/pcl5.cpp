@@ -29,4 +29,6 @@ DriverInfo pcl5_info = {
     .colour_count = 255,
 };
 
+BAND_TEST_INFO(pcl5_info);
+
 DEFINE_SLOT_TABLE(29, DefaultRoutine::bare_return, pcl5_initial_slots())

@@ -1,4 +1,5 @@
 // Deliverable pclcolour: its own tables and the kind code it is built from.
+#include "framework/band_test.h"
 #include "framework/module.h"
 #include "framework/shared_handlers.h"
 #include "pcl/pclcolour.h"
@@ -43,12 +44,14 @@ constexpr SlotHandlers PCLCOLOUR_SLOTS = [] {
     h[slot::set_option] = slot_handler<pclcolour_set_option>;
     h[slot::set_string_option] = slot_handler<empty_routine>;
     h[slot::set_clip] = slot_handler<pclcolour_set_clip>;
-    h[slot::draw_span] = slot_handler<pclcolour_span>;
-    h[slot::fill_rect] = slot_handler<pclcolour_rect>;
+    h[slot::draw_span] = band_tested_span(slot_handler<pclcolour_span>);
+    h[slot::fill_rect] = band_tested_rect(slot_handler<pclcolour_rect>);
     h[slot::begin_image] = slot_handler<pclcolour_begin_image>;
     h[slot::image_row] = slot_handler<put_image_plane_row>;
     return h;
 }();
 }  // namespace
+
+BAND_TEST_INFO(pclcolour_info);
 
 DEFINE_SLOT_TABLE(29, DefaultRoutine::bare_return, PCLCOLOUR_SLOTS)

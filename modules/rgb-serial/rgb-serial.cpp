@@ -1,5 +1,6 @@
 // Deliverable rgb-serial: its own tables and the kind code it is built from.
 #include "bandprinters/rgb/rgb_serial.h"
+#include "framework/band_test.h"
 #include "framework/module.h"
 #include "framework/shared_handlers.h"
 
@@ -35,8 +36,8 @@ constexpr SlotHandlers RGB_SLOTS = [] {
     h[slot::set_option] = slot_handler<rgb_set_option>;
     h[slot::set_string_option] = slot_handler<empty_routine>;
     h[slot::set_clip] = slot_handler<rgb_set_clip>;
-    h[slot::draw_span] = slot_handler<rgb_span>;
-    h[slot::fill_rect] = slot_handler<rgb_fill_rect>;
+    h[slot::draw_span] = band_tested_span(slot_handler<rgb_span>);
+    h[slot::fill_rect] = band_tested_rect(slot_handler<rgb_fill_rect>);
     h[slot::begin_image] = slot_handler<rgb_begin_image>;
     h[slot::image_row] = slot_handler<rgb_image_row>;
     return h;

@@ -1,5 +1,6 @@
 // Deliverable screenfilm: its own tables and the kind code it is built from.
 #include "filmrec/screenfilm/screenfilm.h"
+#include "framework/band_test.h"
 #include "framework/module.h"
 
 const LineMode LINE_MODES[LINE_MODE_COUNT] = {
@@ -61,12 +62,14 @@ constexpr SlotHandlers SCREENFILM_SLOTS = [] {
     h[slot::set_option] = slot_handler<screenfilm_set_option>;
     h[slot::set_string_option] = slot_handler<empty_routine>;
     h[slot::set_clip] = slot_handler<screenfilm_set_clip>;
-    h[slot::draw_span] = slot_handler<screenfilm_span>;
-    h[slot::fill_rect] = slot_handler<screenfilm_fill_rect>;
+    h[slot::draw_span] = band_tested_span(slot_handler<screenfilm_span>);
+    h[slot::fill_rect] = band_tested_rect(slot_handler<screenfilm_fill_rect>);
     h[slot::begin_image] = slot_handler<screenfilm_begin_image>;
     h[slot::image_row] = slot_handler<screenfilm_image_row>;
     return h;
 }();
 }  // namespace
+
+BAND_TEST_INFO(screenfilm_info);
 
 DEFINE_SLOT_TABLE(29, DefaultRoutine::beep, SCREENFILM_SLOTS)

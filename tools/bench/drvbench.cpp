@@ -2,8 +2,9 @@
 // emulated instructions, and what that means on the PCs the modules were made
 // for. Each module runs the standard pages (a full-page mid-grey fill, a
 // photo-like picture over a quarter of the page, line art of many small objects,
-// an empty page; on request a quick page of the small objects alone) at
-// resolution mode 2 on its largest paper, unless options are given.
+// an empty page; on request a quick page of the small objects alone) at its
+// finest resolution on its largest paper, as the host's option table names
+// them; --option N=V replaces or adds a setting.
 #include <cxxabi.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "emulator/module_map.h"
 #include "host/band_image.h"
 #include "host/job_runner.h"
+#include "host/module_options.h"
 #include "tools/bench/instruction_counter.h"
 
 namespace {
@@ -41,17 +43,49 @@ Geometry probe(const std::string& path, const Options& options) {
     return g;
 }
 
-// Resolution mode 2 and the paper with the most dots.
-Options highest_mode_largest_paper(const std::string& path) {
-    Options best;
+// The module's finest resolution on its largest paper, from the host's option
+// table: of every resolution and paper value, the pair with the most dots (the
+// later value on a tie, so the finer of two modes of one size), and the first
+// value of each option the module does not open without.
+Options finest_on_largest_paper(const std::string& path) {
+    const std::optional<host::ModuleOptions> table = host::module_options(host::deliverable_of(path));
+    if (!table) return {};
+    Options base;
+    for (const host::ModuleOption& o : table->options)
+        if (o.required && !o.values.empty()) base.push_back({false, o.number, o.values.front().value, ""});
+    auto values_of = [&](host::ModuleOption::Role role) {
+        std::vector<std::optional<host::Option>> v;
+        const host::ModuleOption* o = table->with_role(role);
+        if (!o || o->values.empty()) return std::vector<std::optional<host::Option>>{std::nullopt};
+        for (const host::OptionValue& x : o->values) v.push_back(host::Option{false, o->number, x.value, ""});
+        return v;
+    };
+    Options best = base;
     long best_area = -1;
-    for (uint16_t paper = 0; paper < 4; ++paper) {
-        Options o = {{false, 2, 2, ""}, {false, 3, paper, ""}};
-        const Geometry g = probe(path, o);
-        const long area = long(g.x_max + 1) * (g.y_max + 1);
-        if (g.x_max >= 0 && area > best_area) best_area = area, best = o;
-    }
+    for (const auto& mode : values_of(host::ModuleOption::resolution))
+        for (const auto& paper : values_of(host::ModuleOption::paper)) {
+            Options o = base;
+            for (const auto& x : {mode, paper})
+                if (x) {
+                    std::erase_if(o, [&](const host::Option& y) { return y.number == x->number; });
+                    o.push_back(*x);
+                }
+            const Geometry g = probe(path, o);
+            const long area = long(g.x_max + 1) * (g.y_max + 1);
+            if (g.x_max >= 0 && area >= best_area) best_area = area, best = o;
+        }
     return best;
+}
+
+// The table's choice with the command line's settings in place of its own.
+Options with_settings(Options o, const std::vector<std::string>& settings, const std::string& path) {
+    const std::optional<host::ModuleOptions> table = host::module_options(host::deliverable_of(path));
+    for (const std::string& text : settings) {
+        const host::Option x = table ? host::checked_option(*table, text) : host::raw_option(text);
+        std::erase_if(o, [&](const host::Option& y) { return y.number == x.number; });
+        o.push_back(x);
+    }
+    return o;
 }
 
 // Smooth gradients with fine texture, as a scanned photograph has.
@@ -246,8 +280,7 @@ void bench_page(const std::string& path, const std::string& page_name, const Opt
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> modules, pages;
-    Options options;
+    std::vector<std::string> modules, pages, settings;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if ((a == "--option" || a == "--page") && i + 1 < argc) {
@@ -256,13 +289,7 @@ int main(int argc, char** argv) {
                 pages.push_back(v);
                 continue;
             }
-            const size_t eq = v.find('=');
-            if (eq == std::string::npos) {
-                std::cerr << "drvbench: bad option " << v << "\n";
-                return 2;
-            }
-            options.push_back({false, int16_t(std::stol(v.substr(0, eq), nullptr, 0)),
-                               uint16_t(std::stol(v.substr(eq + 1), nullptr, 0)), ""});
+            settings.push_back(v);
         } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
             modules.clear();
             break;
@@ -277,7 +304,7 @@ int main(int argc, char** argv) {
     if (pages.empty()) pages.assign(std::begin(PAGES), std::end(PAGES));
     try {
         for (const std::string& m : modules) {
-            const Options o = options.empty() ? highest_mode_largest_paper(m) : options;
+            const Options o = with_settings(finest_on_largest_paper(m), settings, m);
             std::printf("%s: slot call %.2f us\n", std::filesystem::path(m).stem().c_str(), microseconds_per_call(m));
             for (const std::string& p : pages) bench_page(m, p, o);
         }

@@ -1,0 +1,51 @@
+// scripts/demo.sh passes each module the arguments scripts/demo-options.txt
+// gives it: with them, drvhost opens one module of every kind on the sample
+// page and closes it cleanly (the film recorders open only with them).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+namespace fs = std::filesystem;
+
+const fs::path TOP = fs::path(SCRIPTS_DIR).parent_path();
+
+// The arguments the demo's table gives the module, as one string.
+std::string demo_arguments(const std::string& module) {
+    std::ifstream in(TOP / "scripts" / "demo-options.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string first, rest, w;
+        words >> first;
+        if (first != module) continue;
+        while (words >> w) rest += " " + w;
+        return rest;
+    }
+    return "";
+}
+
+TEST(Demo, ItsOptionsOpenAModuleOfEveryKind) {
+    const fs::path dir = fs::temp_directory_path() / ("demo-test-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    for (const char* module : {"escp24-wide", "postscript", "hpgl", "cmyspool-small", "pcl5", "pclcolour", "threepass",
+                               "udkpage", "mono-blocks", "dpalette", "filmrec", "screenfilm"}) {
+        const fs::path log = dir / (std::string(module) + ".log");
+        const std::string command = "cd '" + TOP.string() + "' && '" + DRVHOST + "' '" + DRIVER_DIR + "/" + module +
+                                    ".drv' examples/sample-page.txt -o '" + (dir / "stream.bin").string() + "'" +
+                                    demo_arguments(module) + " >'" + log.string() + "' 2>&1";
+        const int status = std::system(command.c_str());
+        std::stringstream text;
+        text << std::ifstream(log).rdbuf();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << module << ": " << text.str();
+        EXPECT_NE(text.str().find("(open 0, close 0)"), std::string::npos) << module << ": " << text.str();
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace

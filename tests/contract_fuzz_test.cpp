@@ -52,6 +52,35 @@ TEST(ContractFuzzBench, FilmRecordersOpenOnTheirBench) {
     }
 }
 
+// Every image row the fuzzer sends is as long as the module's row format and the
+// width of the last begin_image make it (a width of 0 or less: one pixel).
+TEST(ContractFuzzRows, AreAsLongAsAnnounced) {
+    for (const char* name : {"postscript", "pcl5", "threepass", "cmyspool-a3", "screenfilm"}) {
+        const emu::MzImage image = emu::MzImage::load(driver_path(name));
+        const fuzz::Bench bench = fuzz::Bench::for_deliverable(name);
+        size_t rows = 0;
+        for (uint64_t seed = 1; seed <= 4; ++seed) {
+            const fuzz::SessionOutcome o =
+                fuzz::run_random_session(image, seed, fuzz::DEFAULT_SESSION_CALLS, fuzz::DEFAULT_CALL_BUDGET, bench);
+            ASSERT_FALSE(o.failure) << name;
+            fuzz::SessionRunner runner(image, fuzz::DEFAULT_CALL_BUDGET, bench);
+            int16_t width = 0;
+            for (const fuzz::HostCall& c : o.calls) {
+                if (c.kind == fuzz::HostCall::slot_call && c.slot == slot::begin_image) width = int16_t(c.words[2]);
+                if (c.kind == fuzz::HostCall::slot_call && c.slot == slot::image_row) {
+                    const size_t pixels = width > 0 ? size_t(width) : 1;
+                    const uint8_t format = runner.has_info() ? runner.info().row_format : 0;
+                    EXPECT_EQ(c.data.size(), format == 0 ? 3 * pixels : (pixels + 7) / 8)
+                        << name << ", seed " << seed << ": " << fuzz::describe(c);
+                    ++rows;
+                }
+                ASSERT_TRUE(runner.run(c));
+            }
+        }
+        EXPECT_GT(rows, 0u) << name;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Deliverables, ContractFuzz, testing::ValuesIn(deliverables()),
                          [](const testing::TestParamInfo<Deliverable>& i) { return test_name(i.param); });
 

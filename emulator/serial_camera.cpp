@@ -60,7 +60,10 @@ void SerialCamera::command_done(Machine&) {
         const char letter = command[0];
         const std::string argument = command.substr(1);
         if (letter == 'S' || letter == 'D') {
-            if (frames_.empty() || frames_.back().exposed) {  // a retried start keeps its empty frame
+            // The module sends a start again only when the camera did not accept
+            // it: that retry stays on the same frame. Any other start advances
+            // the film, whether the last frame was exposed or left blank.
+            if (frames_.empty() || !start_refused_) {
                 frames_.emplace_back();
                 for (auto& e : frames_.back().exposure) e.assign(size_t(FILM_LINES) * FILM_COLUMNS, 0);
             }
@@ -79,6 +82,12 @@ void SerialCamera::command_done(Machine&) {
         }
     }
     const CameraReply reply = responder_ ? responder_(command, index) : CameraReply{};
+    // What the module takes as a refusal: no answer within the start's 3 s, or
+    // one that does not begin with R or V.
+    constexpr uint32_t START_TIME_OUT_TICKS = 3 * 18;
+    const bool start = !command.empty() && (command[0] == 'S' || command[0] == 'D');
+    start_refused_ = start && (reply.silent || reply.delay_ticks >= START_TIME_OUT_TICKS || reply.text.empty() ||
+                               (reply.text[0] != 'R' && reply.text[0] != 'V'));
     if (reply.silent) return;
     const uint32_t at = clock_.ticks() + reply.delay_ticks;
     for (char c : reply.text) out_.push_back({c, at});
@@ -99,7 +108,6 @@ void SerialCamera::expose(uint32_t time) {
         return;
     }
     Frame& frame = frames_.back();
-    frame.exposed = true;
     std::vector<uint32_t>& film = frame.exposure[size_t(colour_)];
     const std::vector<uint8_t> memory = screen_.memory();  // one photograph of the whole screen
     for (int y = 0; y < SCREEN_LINES; ++y) {

@@ -4,7 +4,8 @@
 // every "E" the camera adds the time to every lit pixel of the colour chosen by
 // M1 to M3, so each frame of film holds one exposure image per colour: 200 lines,
 // or 400 once "I" or "J" chose a field (screen line y goes to film line 2y, or
-// 2y + 1). A start command ("S" or "D") begins the next frame.
+// 2y + 1). A start command ("S" or "D") begins the next frame, unless it repeats
+// a start the camera refused.
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -97,11 +98,11 @@ private:
         uint32_t at_tick;
     };
     std::deque<Pending> out_;
+    bool start_refused_ = false;  // the last command was a start the camera did not accept
     int colour_ = -1;  // 0..2 after M1..M3
     int field_ = -1;   // 0 after I, 1 after J
     struct Frame {
         bool interlaced = false;
-        bool exposed = false;
         std::vector<uint32_t> exposure[3];
     };
     std::vector<Frame> frames_;

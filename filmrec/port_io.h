@@ -18,3 +18,5 @@ uint32_t ticks_since(uint32_t start);
 // Polls port until all of bits are set; false when more than timeout ticks
 // passed first. The clock is only read once the first poll found them clear.
 bool wait_port_bits(uint16_t port, uint8_t bits, uint32_t timeout);
+// The same wait once a first poll, made by the caller, found them clear.
+bool wait_port_bits_after_miss(uint16_t port, uint8_t bits, uint32_t timeout);

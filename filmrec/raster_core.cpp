@@ -1,5 +1,6 @@
 #include "raster_core.h"
 
+#include "byte_runs.h"
 #include "framework/far_memory.h"
 #include "framework/shared_handlers.h"
 #include "framework/slots.h"
@@ -15,6 +16,7 @@ FarPtr<const uint8_t> colour_refs[3];
 bool setup_pending = true;
 int16_t image_last;     // clipped image width minus 1
 uint16_t image_offset;  // where the next image row that falls into the band goes
+bool band_drawn;        // something was stored since the band was cleared
 
 int16_t& field(uint8_t offset) { return *(int16_t*)(raster_state + offset); }
 void set_field(uint8_t offset, int16_t value) {
@@ -89,7 +91,20 @@ BandEnd raster_end_band(DriverInfo& d, uint16_t band_lines) {
     if (d.copies != 0) --d.copies;
     return BandEnd::exposure_done;
 }
-void clear_band_buffer() { far_fill(FarPtr<uint8_t>::near(band_buffer), 0, BAND_BUFFER_BYTES); }
+void clear_band_buffer() {
+    far_fill(FarPtr<uint8_t>::near(band_buffer), 0, BAND_BUFFER_BYTES);
+    band_drawn = false;
+}
+void band_buffer_used() { band_drawn = true; }
+uint16_t blank_band_bytes(uint16_t rows) {
+    const uint16_t bytes = (uint16_t)(rows * raster_width);
+    return band_drawn ? equal_run(band_buffer, bytes, 0) : bytes;
+}
+uint16_t blank_row_bytes(uint16_t blank, uint16_t r) {
+    const uint16_t start = (uint16_t)(r * raster_width);
+    if (blank <= start) return 0;
+    return blank - start < (uint16_t)raster_width ? (uint16_t)(blank - start) : (uint16_t)raster_width;
+}
 
 void raster_set_clip(int16_t x_min, int16_t y_min, int16_t x_max, int16_t y_max) {
     set_clip_window(FarPtr<ClipWindow>::near((ClipWindow*)(raster_state + RASTER_LAYOUT.clip)), x_min, y_min, x_max,
@@ -109,6 +124,7 @@ void rgb_band_fill_span(int16_t x_left, int16_t x_right, int16_t y) {
     if (right > raster_width - 1) right = (int16_t)(raster_width - 1);
     if (right < left) return;
     const uint8_t value = colour_refs[colour_pass].get();
+    band_drawn = true;
     far_fill(FarPtr<uint8_t>::near(band_buffer + row + left), value, (uint16_t)(right - left + 1));
 }
 
@@ -143,6 +159,7 @@ void rgb_band_image_row(FarPtr<const uint8_t> row) {
     if (r > info->band_top) return;
     if (r - 1 < info->band_bottom) point_image_row_at(false);
     if (image_last >= 0 && image_offset + image_last < BAND_BUFFER_BYTES) {
+        band_drawn = true;
         const uint16_t skip = (uint16_t)field(RASTER_LAYOUT.left_skip);
         FsRef<const uint8_t>* source = row.fs() + colour_pass;
         for (uint16_t k = 0; k <= (uint16_t)image_last; ++k)

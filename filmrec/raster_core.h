@@ -43,6 +43,15 @@ enum class BandEnd : uint8_t { next_band, next_pass, exposure_done };
 // red pass comes next and one copy is taken (copies 0 exposes once).
 BandEnd raster_end_band(DriverInfo& info, uint16_t band_lines);
 void clear_band_buffer();
+// For a writer of band_buffer other than the drawing slots: the band is no
+// longer known to be blank.
+void band_buffer_used();
+// The band's blank start: how many of its first rows x raster_width bytes are 0
+// (all of them for a blank band, which then needs no clearing). Nothing drawn
+// since the last clearing: all, without a look.
+uint16_t blank_band_bytes(uint16_t rows);
+// Of those, the ones in band row r.
+uint16_t blank_row_bytes(uint16_t blank, uint16_t r);
 // The host's first_area flag and the page height as the record holds them.
 void raster_set_height(int16_t height);
 

@@ -54,6 +54,10 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
                 c.map_path = value();
             } else if (a == "--printed") {
                 c.printed_prefix = value();
+            } else if (a == "--dpi") {
+                const std::string v = value();
+                c.preview_dpi = number_of(a, v, 2400);
+                if (c.preview_dpi == 0) throw UsageError("--dpi " + v + ": the resolution must be 1 or more");
             } else if (a == "--clipper") {
                 const std::string v = value();
                 const auto s = parse_clipper_settings(v);
@@ -149,9 +153,11 @@ std::string usage_text() {
                "  at the end.\n"
                "  --page-images: a raster module's pages as its band buffer held them,\n"
                "  one PREFIX-N.png per rendering.\n"
-               "  --printed PREFIX: a raster, PCL page, compact band or colour spool printer's stream decoded\n"
-               "  back into the dots the printer puts on paper, one PREFIX-N.png of the whole paper per page; a plotter's\n"
-               "  HP-GL as each copy's pen strokes in pen colours, one PREFIX-N.png per copy.\n"
+               "  --printed PREFIX: a printer's stream decoded back into the dots it puts on paper, one\n"
+               "  PREFIX-N.png of the whole sheet per printed page in square pixels at the stream's own\n"
+               "  resolution; postscript rendered by Ghostscript at --dpi N (default 100); a plotter's HP-GL\n"
+               "  as each copy's pen strokes in pen colours; a film recorder's frames as PPM and PNG. The\n"
+               "  stream is written first: a preview that cannot be made is a warning and exit status 3.\n"
                "  --clipper MODE[,status=N]: how the stand-in for a plotter's clipping\n"
                "  program answers: reference (default), keep-file, keep-lines, retag-lines,\n"
                "  truncated-tail, zero-count, count-2501, count-5462, file-gone.\n"

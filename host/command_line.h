@@ -22,6 +22,7 @@ struct CommandLine {
     std::string spool_dir, printed_prefix, dos_job_path;
     ClipperSettings clipper;
     uint16_t paragraph = 0;
+    int preview_dpi = 100;        // --dpi: PostScript pages rendered for --printed
     std::vector<Option> options;  // --option (checked against the module's table) and --raw-option, in order
     ScreenCameraSetup camera_setup;
     FilmRecorderSettings film_settings;

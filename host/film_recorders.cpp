@@ -6,6 +6,7 @@
 #include "emulator/dpalette_device.h"
 #include "emulator/port_recorder_device.h"
 #include "host/decoders/port_recorder_decoder.h"
+#include "host/png_image.h"
 
 namespace host {
 namespace {
@@ -86,13 +87,14 @@ const char* FilmRecorderHost::usage() {
            "  (default 3:2) and, with --notice, raises a notice after an exposure.\n";
 }
 
-void write_exposure_ppm(const emu::FilmExposure& e, const std::string& path) {
-    std::ofstream out(path, std::ios::binary);
-    out << "P6\n" << e.width << " " << e.height << "\n255\n";
+void write_exposure_pictures(const emu::FilmExposure& e, const std::string& stem) {
+    std::vector<uint8_t> rgb;
+    rgb.reserve(size_t(e.width) * size_t(e.height > 0 ? e.height : 0) * 3);
     for (int row = 0; row < e.height; ++row)
         for (int x = 0; x < e.width; ++x)
-            for (int pass = 0; pass < 3; ++pass) out.put(char(e.at(pass, x, row)));
-    if (!out) throw std::runtime_error("cannot write " + path);
+            for (int pass = 0; pass < 3; ++pass) rgb.push_back(e.at(pass, x, row));
+    write_ppm(stem + ".ppm", e.width, e.height, rgb);
+    write_png(stem + ".png", e.width, e.height, rgb);
 }
 
 }  // namespace host

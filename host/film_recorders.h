@@ -37,7 +37,7 @@ public:
     virtual std::vector<emu::FilmExposure> exposures() const = 0;
 };
 
-// One PPM (P6) of an exposure: each pixel the three passes' values.
-void write_exposure_ppm(const emu::FilmExposure& e, const std::string& path);
+// An exposure as STEM.ppm (P6) and STEM.png: each pixel the three passes' values.
+void write_exposure_pictures(const emu::FilmExposure& e, const std::string& stem);
 
 }  // namespace host

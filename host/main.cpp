@@ -11,14 +11,10 @@
 #include "host/band_image.h"
 #include "host/command_line.h"
 #include "host/dos_job.h"
-#include "host/decoders/decoders.h"
-#include "host/decoders/band_printers.h"
-#include "host/decoders/hpgl_decoder.h"
-#include "host/decoders/cmyspool_decoder.h"
 #include "host/film_recorders.h"
 #include "host/job_runner.h"
 #include "host/module_options.h"
-#include "host/png_image.h"
+#include "host/printed_preview.h"
 #include "host/progress_line.h"
 #include "host/page_file.h"
 #include "host/screen_camera_job.h"
@@ -102,74 +98,6 @@ int main(int argc, char** argv) {
             }
             std::cout << capture->pages().size() << " page image(s) " << images_prefix << "-N\n";
         }
-        if (!printed_prefix.empty()) {
-            std::string name = module.substr(module.find_last_of('/') + 1);
-            name = name.substr(0, name.find('.'));
-            if (screen_camera) {
-                const size_t frames = host::write_film_frames(
-                    session, ModuleMap::load_file(map_path.empty() ? host::default_map_path(module) : map_path),
-                    printed_prefix);
-                std::cout << frames << " exposed frame(s) " << printed_prefix << "-N.ppm\n";
-            } else if (film) {
-                const std::vector<emu::FilmExposure> exposures = film->exposures();
-                for (size_t i = 0; i < exposures.size(); ++i)
-                    host::write_exposure_ppm(exposures[i], printed_prefix + "-" + std::to_string(i + 1) + ".ppm");
-                std::cout << exposures.size() << " exposure(s) " << printed_prefix << "-N.ppm\n";
-            } else if (host::is_pen_plotter(session.info())) {
-                // One pixel per 10 plotter units.
-                const auto copies = decoders::decode_hpgl(result.stream);
-                const auto colours = host::pen_colours(session);
-                for (size_t i = 0; i < copies.size(); ++i) {
-                    const decoders::RgbImage image = decoders::draw_copy(copies[i], colours, 10);
-                    host::write_png(printed_prefix + "-" + std::to_string(i + 1) + ".png", image.width, image.height,
-                                    image.rgb);
-                }
-                std::cout << copies.size() << " plotted cop" << (copies.size() == 1 ? "y " : "ies ") << printed_prefix
-                          << "-N.png\n";
-            } else {
-            const auto dialect = decoders::dialect_of_deliverable(name);
-            std::optional<decoders::PrintedJob> band_printed =
-                dialect ? std::nullopt : decoders::decode_band_printer(name, session.info(), result.stream);
-            if (!dialect && !band_printed) band_printed = decoders::decode_cmyspool(name, result.stream);
-            if (!dialect && !band_printed) throw std::runtime_error(name + " is not a printer module: nothing to decode");
-            const decoders::PrintedJob printed = dialect ? decoders::decode(*dialect, result.stream) : *band_printed;
-            // One image pixel a printed dot: the module's resolution follows from
-            // what it published (resolution_scale = x dpi / 30, and the aspect),
-            // except in the PCL page printers, whose stream selects it.
-            const DriverInfo info = session.info();
-            const bool stream_resolution =
-                dialect && (*dialect == decoders::Dialect::pcl5 || *dialect == decoders::Dialect::pcl_colour);
-            const int x_dpi = info.resolution_scale * 30;
-            const int y_dpi = info.aspect_x > 0 ? x_dpi * info.aspect_y / info.aspect_x : x_dpi;
-            for (size_t i = 0; i < printed.pages.size(); ++i) {
-                const decoders::PrintedPage& page = printed.pages[i];
-                decoders::PageImage image;
-                int dpi_x = stream_resolution ? page.x_units_per_inch : x_dpi;
-                int dpi_y = stream_resolution ? page.y_units_per_inch : y_dpi;
-                try {
-                    image = page.to_image(dpi_x, dpi_y);
-                } catch (const std::runtime_error&) {  // dots off that grid: show the printer's own units
-                    dpi_x = page.x_units_per_inch ? page.x_units_per_inch : 1;
-                    dpi_y = page.y_units_per_inch ? page.y_units_per_inch : 1;
-                    image = page.to_image(dpi_x, dpi_y);
-                }
-                // The whole paper the module published, at the image's resolution, and
-                // anything printed beyond it.
-                // The colour page printer's scale is not its resolution, but its dots are
-                // the stream's: its paper is the page it published, dot for dot.
-                const bool dots_are_stream_dots = dialect && *dialect == decoders::Dialect::pcl_colour;
-                if (dots_are_stream_dots || (x_dpi > 0 && y_dpi > 0)) {
-                    const int paper_w = dots_are_stream_dots ? info.x_max + 1 : int((info.x_max + 1L) * dpi_x / x_dpi);
-                    const int paper_h = dots_are_stream_dots ? info.y_max + 1 : int((info.y_max + 1L) * dpi_y / y_dpi);
-                    if (paper_w > image.width || paper_h > image.height)
-                        image = page.to_image(dpi_x, dpi_y, std::max(paper_w, image.width), std::max(paper_h, image.height));
-                }
-                host::write_png(printed_prefix + "-" + std::to_string(i + 1) + ".png", image.width, image.height,
-                                decoders::rgb_of(image));
-            }
-            std::cout << printed.pages.size() << " printed page(s) " << printed_prefix << "-N.png\n";
-            }
-        }
         // Written only once the whole job has run, so a failure leaves no half file.
         if (!dos_job_path.empty()) {
             const std::vector<uint8_t> script = host::dos_job_script(job, host::module_view(session));
@@ -188,6 +116,31 @@ int main(int argc, char** argv) {
         if (!spool_dir.empty())
             for (const emu::DriveFile& f : session.dos().changed_files())
                 std::cout << "  left on C: " << f.name << " (" << f.size << " bytes)\n";
+        // The stream is out; a preview that cannot be made loses nothing.
+        if (!printed_prefix.empty()) {
+            try {
+                if (screen_camera) {
+                    const size_t frames = host::write_film_frames(
+                        session, ModuleMap::load_file(map_path.empty() ? host::default_map_path(module) : map_path),
+                        printed_prefix);
+                    std::cout << frames << " frame(s) " << printed_prefix << "-N.ppm and .png\n";
+                } else if (film) {
+                    const std::vector<emu::FilmExposure> exposures = film->exposures();
+                    for (size_t i = 0; i < exposures.size(); ++i)
+                        host::write_exposure_pictures(exposures[i], printed_prefix + "-" + std::to_string(i + 1));
+                    std::cout << exposures.size() << " exposure(s) " << printed_prefix << "-N.ppm and .png\n";
+                } else {
+                    const host::PrintedPreview preview =
+                        host::printed_preview(deliverable, session, job.options, result.stream, command.preview_dpi);
+                    host::write_pictures(preview.pictures, printed_prefix);
+                    std::cout << preview.pictures.size() << " " << preview.what << " " << printed_prefix << "-N.png\n";
+                }
+            } catch (const std::exception& e) {
+                std::cerr << "drvhost: warning: no printed preview of " << deliverable << ": " << e.what()
+                          << " (the stream is written to " << output << ")\n";
+                return 3;
+            }
+        }
     } catch (const std::exception& e) {
         std::cerr << "drvhost: " << e.what() << "\n";
         return 1;

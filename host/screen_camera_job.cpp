@@ -3,6 +3,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "host/png_image.h"
+
 namespace host {
 
 void prepare_screen_camera(emu::DriverSession& session, const PageFile& job, const ScreenCameraSetup& setup) {
@@ -52,13 +54,14 @@ size_t write_film_frames(emu::DriverSession& session, const ModuleMap& map, cons
     const emu::SerialCamera& camera = session.camera();
     for (size_t frame = 0; frame < camera.frames(); ++frame) {
         const int lines = camera.frame_lines(frame);
-        const std::string path = prefix + "-" + std::to_string(frame + 1) + ".ppm";
-        std::ofstream out(path, std::ios::binary);
-        out << "P6\n" << emu::SerialCamera::FILM_COLUMNS << " " << lines << "\n255\n";
+        std::vector<uint8_t> rgb;
+        rgb.reserve(size_t(lines) * emu::SerialCamera::FILM_COLUMNS * 3);
         for (int line = 0; line < lines; ++line)
             for (int x = 0; x < emu::SerialCamera::FILM_COLUMNS; ++x)
-                for (int c = 0; c < 3; ++c) out.put(char(level_of(c, camera.exposure(c, line, x, frame))));
-        if (!out) throw std::runtime_error("cannot write " + path);
+                for (int c = 0; c < 3; ++c) rgb.push_back(level_of(c, camera.exposure(c, line, x, frame)));
+        const std::string stem = prefix + "-" + std::to_string(frame + 1);
+        write_ppm(stem + ".ppm", emu::SerialCamera::FILM_COLUMNS, lines, rgb);
+        write_png(stem + ".png", emu::SerialCamera::FILM_COLUMNS, lines, rgb);
     }
     return camera.frames();
 }

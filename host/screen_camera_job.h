@@ -28,9 +28,10 @@ uint16_t parse_key(const std::string& text);
 // "LETTER=TEXT": the reply to every command of that letter; TEXT "none" for none.
 std::pair<char, emu::CameraReply> parse_camera_reply(const std::string& text);
 
-// Each exposed frame as a PPM (PREFIX-N.ppm): every pixel's exposure per colour
-// turned back into the lowest level of the film's table with that time. Returns
-// the number of frames.
+// Every frame the camera took, blank ones too, in the camera's order as
+// PREFIX-N.ppm and PREFIX-N.png: every pixel's exposure per colour turned back
+// into the lowest level of the film's table with that time. Returns the number
+// of frames.
 size_t write_film_frames(emu::DriverSession& session, const ModuleMap& map, const std::string& prefix);
 
 }  // namespace host

@@ -16,15 +16,8 @@ fi
 read -r -a options <<<"$(awk -v m="$module" '$1 == m { $1 = ""; print }' scripts/demo-options.txt)"
 mkdir -p out
 rm -f out/sample-"$module"-printed-*
-printed=()
-[ "$module" != postscript ] && printed=(--printed "out/sample-$module-printed")
 "$build/drvhost" "$build/drivers/$module.drv" examples/sample-page.txt -o "out/sample-$module.bin" \
-  "${options[@]}" "${printed[@]}"
-if [ "$module" = postscript ]; then
-  # Ghostscript as a letter-size printer; it keeps its wait time-out as a procedure, made a number first.
-  gs -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=png16m -r100 -sPAPERSIZE=letter -dFIXEDMEDIA \
-    -sOutputFile=out/sample-postscript-printed-%d.png -c 'statusdict /waittimeout 300 put' -f out/sample-postscript.bin
-fi
+  "${options[@]}" --printed "out/sample-$module-printed"
 echo "module images: $build/drivers/   device stream: out/sample-$module.bin"
 echo "preview:" out/sample-"$module"-printed-*
 exit 0

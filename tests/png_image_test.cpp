@@ -3,6 +3,8 @@
 
 #include <png.h>
 
+#include <cstdio>
+#include <memory>
 #include <stdexcept>
 
 #include "host/band_image.h"
@@ -30,6 +32,33 @@ TEST(PngImage, PixelsAndSizeSurviveTheFile) {
     EXPECT_EQ(read_back(path, w, h), rgb);
     EXPECT_EQ(w, 3);
     EXPECT_EQ(h, 2);
+}
+
+// The resolution a viewer needs to show a page at its printed size: pixels per
+// metre both ways, or only square pixels where the size is not known.
+TEST(PngImage, ResolutionRecorded) {
+    struct Case {
+        double dpi;
+        png_uint_32 per_unit;
+        int unit;
+    } cases[] = {{300, 11811, PNG_RESOLUTION_METER}, {72, 2835, PNG_RESOLUTION_METER}, {0, 1, PNG_RESOLUTION_UNKNOWN}};
+    for (const Case& c : cases) {
+        const std::string path = testing::TempDir() + "/dpi.png";
+        host::write_png(path, 1, 1, {0, 0, 0}, c.dpi);
+        std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+        ASSERT_TRUE(file);
+        png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png_create_info_struct(png);
+        png_init_io(png, file.get());
+        png_read_info(png, info);
+        png_uint_32 x = 0, y = 0;
+        int unit = -1;
+        EXPECT_TRUE(png_get_pHYs(png, info, &x, &y, &unit)) << c.dpi;
+        EXPECT_EQ(x, c.per_unit) << c.dpi;
+        EXPECT_EQ(y, c.per_unit) << c.dpi;
+        EXPECT_EQ(unit, c.unit) << c.dpi;
+        png_destroy_read_struct(&png, &info, nullptr);
+    }
 }
 
 TEST(PngImage, BadSizesAndUnwritablePathsAreErrors) {

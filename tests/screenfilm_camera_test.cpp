@@ -206,4 +206,21 @@ TEST(ScreenfilmCamera, AFailureStandsForTheRestOfTheJob) {
     EXPECT_EQ(f.s.close(0), 1);
 }
 
+// Film as the camera took it: a start the camera refused and the module sent
+// again stays on its frame; every other start advances the film, so pages that
+// expose nothing are blank frames of their own.
+TEST(ScreenfilmCamera, FramesAsTheCameraTookThem) {
+    Film f;
+    ASSERT_EQ(f.open(), 0);
+    script(f, 'S', {says("3")});
+    f.colour(0, 0, 0);
+    for (int page = 0; page < 3; ++page) {
+        f.copies(1);
+        f.page([&] { f.s.fill_rect(0, 0, 639, f.y_max()); });
+    }
+    EXPECT_EQ(count_of(f, "S"), 4u) << "the first start twice";
+    EXPECT_EQ(count_of(f, "E134"), 0u) << "nothing exposed";
+    EXPECT_EQ(f.camera.frames(), 3u);
+}
+
 }  // namespace

@@ -26,11 +26,14 @@ int16_t error_of(uint8_t s) {
 }
 
 // Waits until the recorder is ready; last_status is the last status read.
-int16_t ready_wait(bool test_error, uint32_t timeout, uint8_t& last_status) {
-    if (!(status() & STATUS_SLCT)) return LPT_NOT_READY;
-    if (!wait_port_bits((uint16_t)(lpt_base + 1), STATUS_READY, timeout)) return LPT_NOT_READY;
+// Inline, so that a ready recorder costs a byte only its port reads and writes.
+[[gnu::always_inline]] inline int16_t ready_wait(uint16_t port, bool test_error, uint32_t timeout,
+                                                 uint8_t& last_status) {
+    if (!(port_in(port) & STATUS_SLCT)) return LPT_NOT_READY;
+    if ((port_in(port) & STATUS_READY) != STATUS_READY && !wait_port_bits_after_miss(port, STATUS_READY, timeout))
+        return LPT_NOT_READY;
     if (!test_error) return 0;
-    last_status = status();
+    last_status = port_in(port);
     return error_of(last_status);
 }
 }  // namespace
@@ -43,15 +46,33 @@ uint16_t select_lpt_port(uint16_t n) {
     return 0;
 }
 
-int16_t lpt_send(FarPtr<const uint8_t> bytes, uint16_t count, bool test_error, uint32_t timeout) {
+namespace {
+// lpt_send's loop, one for each error rule, so the test is not made per byte.
+template <bool TestError> int16_t send_bytes(FarPtr<const uint8_t> bytes, uint16_t count, uint32_t timeout) {
+    // The registers' addresses in locals: port accesses clobber memory, so
+    // lpt_base itself would be read again for each of them.
+    const uint16_t data = lpt_base, status_port = (uint16_t)(data + 1), control = (uint16_t)(data + 2);
+    const FsRef<const uint8_t>* from = bytes.fs();
     for (uint16_t i = 0; i < count; ++i) {
-        port_out(lpt_base, bytes.get(i));
-        uint8_t s;
-        const int16_t r = ready_wait(test_error, timeout, s);
-        if (r != 0) return r;
-        strobe();
+        port_out(data, from[i]);
+        if (!(port_in(status_port) & STATUS_SLCT)) return LPT_NOT_READY;
+        if ((port_in(status_port) & STATUS_READY) != STATUS_READY) {
+            if (!wait_port_bits_after_miss(status_port, STATUS_READY, timeout)) return LPT_NOT_READY;
+            from = bytes.fs();  // the wait read the clock through FS
+        }
+        if (TestError) {
+            const uint8_t s = port_in(status_port);
+            if (!(s & STATUS_ERROR)) return error_of(s);
+        }
+        port_out(control, STROBE_ON);
+        port_out(control, STROBE_OFF);
     }
     return 0;
+}
+}  // namespace
+
+int16_t lpt_send(FarPtr<const uint8_t> bytes, uint16_t count, bool test_error, uint32_t timeout) {
+    return test_error ? send_bytes<true>(bytes, count, timeout) : send_bytes<false>(bytes, count, timeout);
 }
 
 int16_t lpt_read_byte(uint32_t timeout) {
@@ -61,12 +82,12 @@ int16_t lpt_read_byte(uint32_t timeout) {
     uint8_t s = 0;
     for (uint8_t index : BIT_INDEXES) {
         port_out(lpt_base, index);
-        const int16_t r = ready_wait(true, timeout, s);
+        const int16_t r = ready_wait((uint16_t)(lpt_base + 1), true, timeout, s);
         if (r != 0) return r;
         accumulator = (uint16_t)(accumulator << 1 | ((s & STATUS_PE) ? 1 : 0));
         strobe();
     }
-    const int16_t r = ready_wait(true, timeout, s);
+    const int16_t r = ready_wait((uint16_t)(lpt_base + 1), true, timeout, s);
     if (r != 0) return r;
     accumulator = (uint16_t)(accumulator << 1 | ((s & STATUS_PE) ? 1 : 0));
     return (int16_t)(accumulator & 0xFF);

@@ -62,6 +62,7 @@ int16_t download_film_table(const char* name, uint8_t slot) {
     const int16_t handle = open_for_reading(table_path);
     if (handle < 0) return -2;
     // The band buffer carries the table; its contents are cleared before a page.
+    band_buffer_used();
     const int16_t n = read_and_close(handle, band_buffer + 1, DP_FILM_TABLE_MAX_BYTES);
     if (n < 0) return -2;
     if (send_ft_command(FarPtr<const uint8_t>::near(band_buffer + 1), (uint16_t)n, slot)) return -1;

@@ -64,15 +64,15 @@ uint16_t dpalette_send_band() {
         return (uint16_t)0;
     };
     if (line_number == 0 && send_ec_command((uint8_t)colour_pass)) return fail();
-    const uint16_t width = (uint16_t)info().x_max;
+    const uint16_t width = (uint16_t)info().x_max, blank = blank_band_bytes(band_lines);
     for (uint16_t r = 0; r < band_lines && line_number < (uint16_t)info().y_max; ++r) {
-        const uint16_t n = pack_line(band_buffer + r * width, width, packed_row);
+        const uint16_t n = pack_line(band_buffer + r * width, width, blank_row_bytes(blank, r), packed_row);
         if (send_line_header(n, line_number)) return fail();
         if (lpt_send(FarPtr<const uint8_t>::near(packed_row), n, true, DP_SEND_TIMEOUT_TICKS) < 0) return fail();
         ++line_number;
     }
     status = 0;
-    clear_band_buffer();
+    if (blank != band_lines * width) clear_band_buffer();  // a blank band is clear already
     return 1;
 }
 
@@ -163,49 +163,6 @@ uint16_t dpalette_close(uint16_t abort) {
         status = 4;
     }
     return 0;
-}
-
-uint16_t pack_line(const uint8_t* row, uint16_t width, uint8_t* output) {
-    uint16_t n = 0;
-    auto write_literal = [&](uint16_t start, uint16_t count) {
-        output[n++] = (uint8_t)(count - 1);
-        for (uint16_t k = 0; k < count; ++k) output[n++] = row[start + k];
-    };
-    auto write_repeat = [&](uint16_t count, uint8_t value) {
-        output[n++] = (uint8_t)(count + 127);
-        output[n++] = value;
-    };
-    uint16_t i = 0;
-    while (i < width) {
-        // A new literal run opens on its own byte, compared with nothing before it.
-        uint16_t start = i++, count = 1;
-        bool repeat = false;
-        for (;;) {
-            if (count == PACK_MAX_RUN || i == width) {
-                if (repeat) write_repeat(count, row[start]);
-                else write_literal(start, count);
-                break;
-            }
-            const uint8_t b = row[i], p = row[i - 1];
-            if (!repeat && b != p) {
-                ++count;
-            } else if (!repeat) {
-                if (count > 1) write_literal(start, (uint16_t)(count - 1));
-                repeat = true;
-                start = (uint16_t)(i - 1);
-                count = 2;
-            } else if (b == p) {
-                ++count;
-            } else {
-                write_repeat(count, p);
-                repeat = false;
-                start = i;
-                count = 1;
-            }
-            ++i;
-        }
-    }
-    return n;
 }
 
 int16_t far_string_compare_nocase(FarPtr<const char> a, FarPtr<const char> b) {

@@ -27,5 +27,7 @@ uint16_t dpalette_begin_band();
 uint16_t dpalette_end_band();
 uint16_t dpalette_close(uint16_t abort);
 
-uint16_t pack_line(const uint8_t* row, uint16_t width, uint8_t* output);
+// One band row in the packed form; its first `blank` bytes are known to be 0.
+// Returns the packed byte count.
+uint16_t pack_line(const uint8_t* row, uint16_t width, uint16_t blank, uint8_t* output);
 int16_t far_string_compare_nocase(FarPtr<const char> a, FarPtr<const char> b);

@@ -1,5 +1,6 @@
 #include "port_ops.h"
 
+#include "counted_run.h"
 #include "filmrec/port_io.h"
 
 PortOps port_ops;
@@ -24,8 +25,11 @@ bool wait_line(uint16_t port, uint8_t mask, uint8_t want) {
 void set_bits(uint16_t port, uint8_t bits) { port_out(port, (uint8_t)(port_in(port) | bits)); }
 void clear_bits(uint16_t port, uint8_t bits) { port_out(port, (uint8_t)(port_in(port) & ~bits)); }
 
-// A writer's wait for the port to take the next byte, bounded.
-bool wait_free(uint16_t port, uint8_t bit) { return wait_port_bits(port, bit, FR_WRITER_TIMEOUT_TICKS); }
+// A writer's wait for the port to take the next byte, bounded. Inline, so that
+// a free port costs a byte only its one status read.
+[[gnu::always_inline]] inline bool wait_free(uint16_t port, uint8_t bit) {
+    return (port_in(port) & bit) || wait_port_bits_after_miss(port, bit, FR_WRITER_TIMEOUT_TICKS);
+}
 
 int16_t parallel_wait_ready(uint16_t base) {
     const uint16_t status = (uint16_t)(base + 1), control = (uint16_t)(base + 2);
@@ -53,7 +57,7 @@ int16_t serial_wait_ready(uint16_t base) {
     return (port_in(modem_status) & SER_DSR) ? 1 : 0;
 }
 
-int16_t parallel_write_block(const uint8_t* bytes, uint16_t count, uint16_t base) {
+[[gnu::always_inline]] inline int16_t parallel_write_block(const uint8_t* bytes, uint16_t count, uint16_t base) {
     for (uint16_t i = 0; i < count; ++i) {
         if (!wait_free((uint16_t)(base + 1), PAR_NOT_BUSY)) return -1;
         port_out(base, bytes[i]);
@@ -63,7 +67,7 @@ int16_t parallel_write_block(const uint8_t* bytes, uint16_t count, uint16_t base
     return 0;
 }
 
-int16_t serial_write_block(const uint8_t* bytes, uint16_t count, uint16_t base) {
+[[gnu::always_inline]] inline int16_t serial_write_block(const uint8_t* bytes, uint16_t count, uint16_t base) {
     for (uint16_t i = 0; i < count; ++i) {
         if (!wait_free((uint16_t)(base + 5), SER_THRE)) return -1;
         port_out(base, bytes[i]);
@@ -71,26 +75,10 @@ int16_t serial_write_block(const uint8_t* bytes, uint16_t count, uint16_t base) 
     return 0;
 }
 
-// Runs of equal bytes as (count, value): a run starting at an even offset of
-// the row holds at most 249 bytes, one at an odd offset 248 (the recorder's
-// coder compares the row in byte pairs). Each pair goes out as it is found.
-template <int16_t (*Write)(const uint8_t*, uint16_t, uint16_t)>
-int16_t write_rle_line(const uint8_t* row, uint16_t width, uint16_t base) {
-    for (uint16_t start = 0; start < width;) {
-        const uint16_t longest = (start & 1) ? 248 : 249;
-        uint16_t count = 1;
-        while (count < longest && start + count < width && row[start + count] == row[start]) ++count;
-        const uint8_t pair[2] = {(uint8_t)count, row[start]};
-        if (Write(pair, 2, base) < 0) return -1;
-        start = (uint16_t)(start + count);
-    }
-    static const uint8_t END[2] = {0, 0};
-    return Write(END, 2, base);
-}
 }  // namespace
 
-const PortOps PARALLEL_PORT_OPS = {write_rle_line<parallel_write_block>, parallel_write_block, parallel_wait_ready};
-const PortOps SERIAL_PORT_OPS = {write_rle_line<serial_write_block>, serial_write_block, serial_wait_ready};
+const PortOps PARALLEL_PORT_OPS = {write_counted_runs<parallel_write_block>, parallel_write_block, parallel_wait_ready};
+const PortOps SERIAL_PORT_OPS = {write_counted_runs<serial_write_block>, serial_write_block, serial_wait_ready};
 
 void set_handshake_increment(uint32_t seconds) { clock_increment = seconds; }
 

@@ -6,8 +6,9 @@
 
 // One kind of port's three operations.
 struct PortOps {
-    // 0 sent; -1 the recorder stopped taking bytes.
-    int16_t (*write_rle_line)(const uint8_t* row, uint16_t width, uint16_t base);
+    // 0 sent; -1 the recorder stopped taking bytes. The row's first `blank`
+    // bytes are known to be 0.
+    int16_t (*write_rle_line)(const uint8_t* row, uint16_t width, uint16_t blank, uint16_t base);
     int16_t (*write_block)(const uint8_t* bytes, uint16_t count, uint16_t base);
     // 0, 1 (the result line is set) or -1 (no answer within the allowance).
     int16_t (*wait_ready)(uint16_t base);

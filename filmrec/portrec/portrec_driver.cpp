@@ -58,7 +58,8 @@ void filmrec_page_setup() {
 }
 
 // Sends the band's rows, but never more than the y_max rows a pass announces;
-// a band that fails leaves the row count as it was.
+// a band that fails leaves the row count as it was. The band is cleared after
+// it was sent unless it was blank.
 uint16_t filmrec_send_band() {
     const uint16_t base = device.port_base, start_lines = lines_sent;
     auto fail = [&] {
@@ -69,12 +70,14 @@ uint16_t filmrec_send_band() {
     if (lines_sent == 0 && (send_opcode_word(OP_PASS, colour_pass, base) < 0 ||
                             send_opcode_word(OP_PASS_HEIGHT, (uint16_t)info().y_max, base) < 0))
         return fail();
+    const uint16_t width = (uint16_t)device.width, blank = blank_band_bytes(band_lines);
     for (uint16_t r = 0; r < band_lines && lines_sent < (uint16_t)info().y_max; ++r) {
-        if (port_ops.write_rle_line(band_buffer + r * (uint16_t)device.width, (uint16_t)device.width, base) < 0)
+        if (port_ops.write_rle_line(band_buffer + r * width, width, blank_row_bytes(blank, r), base) < 0)
             return fail();
         ++lines_sent;
     }
     status = 0;
+    if (blank != band_lines * width) clear_band_buffer();
     return 1;
 }
 }  // namespace
@@ -134,7 +137,6 @@ uint16_t filmrec_begin_band() {
 uint16_t filmrec_end_band() {
     DriverInfo& d = info();
     if (!filmrec_send_band()) return (uint16_t)status;
-    clear_band_buffer();
     const BandEnd end = raster_end_band(d, band_lines);
     if (end != BandEnd::next_band) lines_sent = 0;
     if (end != BandEnd::exposure_done) return 1;

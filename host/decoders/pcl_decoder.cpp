@@ -44,11 +44,13 @@ struct PclState {
     int compression = 0;
     bool opaque = false;    // *v1N: white source pixels cover what lies under them
     int page_size = 2;
+    int copies = 1;  // sheets the printer prints of each page it ejects
     bool hpgl = false;
     Hpgl2Renderer hpgl2;
     std::vector<std::vector<uint8_t>> plane_rows;
 
     void form_feed() {
+        page.copies = copies;
         job.pages.push_back(page);
         page.rows.clear();
         cursor_x = cursor_y = 0;
@@ -78,6 +80,7 @@ struct PclState {
         compression = 0;
         opaque = false;
         page_size = 2;
+        copies = 1;
         hpgl = false;
         hpgl2 = Hpgl2Renderer();
     }
@@ -252,6 +255,7 @@ void parameterised(PclState& s, StreamReader& in, uint8_t group_char) {
             s.page_size = value;
         } else if (name == "&lX") {
             s.job.settings["copies"] = value;
+            s.copies = value;
         } else if (full && name == "&lO") {
             known({0}, "orientation");
             s.job.settings["orientation"] = value;

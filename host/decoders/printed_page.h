@@ -39,6 +39,7 @@ struct PrintedPage {
     // one unit per device dot.
     int x_units_per_inch = 0, y_units_per_inch = 0;
     std::map<int, std::vector<uint8_t>> rows;  // y unit (0 = top of form) -> ink per x unit
+    int copies = 1;  // sheets printed of it, where the printer makes the copies
 
     void put(int x, int y, uint8_t ink);
     // Replaces the dot's inks (opaque drawing: 0 leaves white paper).

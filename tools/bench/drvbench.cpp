@@ -19,8 +19,10 @@
 #include "emulator/driver_session.h"
 #include "emulator/module_map.h"
 #include "host/band_image.h"
+#include "host/film_recorders.h"
 #include "host/job_runner.h"
 #include "host/module_options.h"
+#include "host/screen_camera_job.h"
 #include "tools/bench/instruction_counter.h"
 
 namespace {
@@ -34,8 +36,50 @@ struct Geometry {
 
 using Options = std::vector<host::Option>;
 
+// The devices drvhost attaches, attached the same way: a film recorder's model on
+// the port the options choose, screenfilm's camera on COM1 (COM2 for option 0 = 4),
+// and a dpalette.cfg on drive C: that allows the widest page.
+class Devices {
+public:
+    Devices(emu::DriverSession& s, const std::string& path, const host::PageFile& job) {
+        const std::string deliverable = host::deliverable_of(path);
+        camera_ = deliverable == "screenfilm";
+        if (camera_) {
+            host::ScreenCameraSetup setup;
+            for (const host::Option& o : job.options)
+                if (!o.is_string && o.number == 0) setup.port = o.value == 4 ? 1 : 0;
+            host::prepare_screen_camera(s, job, setup);
+        }
+        if (deliverable == "dpalette") {
+            std::vector<uint8_t> config(994, 0);
+            config[0x1A] = 0x00, config[0x1B] = 0x10;  // max_width 4096
+            s.dos().put_file("\\dpalette.cfg", config);
+        }
+        film_ = host::FilmRecorderHost::for_module(deliverable);
+        if (film_) film_->attach(s, job, {});
+    }
+    // What the device took, where the module does not write the host channel.
+    std::vector<uint8_t> stream(emu::DriverSession& s, const host::JobResult& r) const {
+        if (film_) return film_->bytes();
+        if (!camera_) return r.stream;
+        const std::string& log = s.camera().received();
+        return {log.begin(), log.end()};
+    }
+
+private:
+    std::unique_ptr<host::FilmRecorderHost> film_;
+    bool camera_ = false;
+};
+
+host::PageFile options_job(const Options& options) {
+    host::PageFile job;
+    job.options = options;
+    return job;
+}
+
 Geometry probe(const std::string& path, const Options& options) {
     emu::DriverSession s(path);
+    const Devices devices(s, path, options_job(options));
     for (const host::Option& o : options) s.set_option(uint16_t(o.number), o.value);
     s.open();
     Geometry g;
@@ -240,17 +284,20 @@ void bench_page(const std::string& path, const std::string& page_name, const Opt
 
     // Counted run.
     emu::DriverSession counted(path);
+    const Devices devices(counted, path, job);
     bench::InstructionCounter counter(counted.machine());
     CallMeter meter{&counter};
     counted.host().observe_calls(&CallMeter::observe, &meter);
     host::JobResult r = host::JobRunner(counted).run(job);
     const uint64_t n = counter.instructions();
+    r.stream = devices.stream(counted, r);
 
     // Timed runs, without the counter's own cost: the fastest of three, or of
     // fewer when the runs are long.
     double wall = 1e30, spent = 0;
     for (int run = 0; run < 3 && spent < 10; ++run) {
         emu::DriverSession timed(path);
+        const Devices timed_devices(timed, path, job);
         const auto start = std::chrono::steady_clock::now();
         host::JobRunner(timed).run(job);
         const double t = seconds_since(start);

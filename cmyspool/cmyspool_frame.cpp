@@ -125,11 +125,7 @@ uint16_t open_job(FarPtr<FarAddress> out, uint16_t open_code, uint16_t write_cod
     if (raster) {
         cmyspool.bytes_per_row = (int16_t)(cmyspool.page_width / 8);
         cmyspool.rows_per_band = (int16_t)(PLANE_BAND_BYTES / cmyspool.bytes_per_row);
-        if (disk_too_small()) {
-            // No job starts, so no close will come: the open undoes its channel.
-            channel_close(1);
-            return 1;
-        }
+        if (disk_too_small()) return 1;  // the close closes the channel opened above
         create_spool_files();
         publish_common(true);
         clear_planes();

@@ -30,6 +30,10 @@ Keyboard::Keyboard(Machine& m) {
             mm.set_zero_flag(keys_.empty());
             if (!keys_.empty()) mm.set_reg(Reg::ax, keys_.front());
         } else if (function == 0) {
+            if (keys_.empty() && operator_key_) {
+                mm.set_reg(Reg::ax, *operator_key_);
+                return;
+            }
             if (keys_.empty()) mm.fault("INT 16h read with no key waiting would block forever");
             mm.set_reg(Reg::ax, keys_.front());
             keys_.pop_front();

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "machine.h"
@@ -43,9 +44,13 @@ public:
     explicit Keyboard(Machine& m);
     void press(uint16_t key) { keys_.push_back(key); }
     size_t waiting() const { return keys_.size(); }
+    // An operator who answers every prompt: a read that finds no key waiting gets
+    // this one (without it, such a read is a fault: it would block forever).
+    void answer_prompts_with(uint16_t key) { operator_key_ = key; }
 
 private:
     std::deque<uint16_t> keys_;
+    std::optional<uint16_t> operator_key_;
 };
 
 struct Tone {

@@ -1,6 +1,6 @@
 #include "raster_core.h"
 
-#include "byte_runs.h"
+#include "framework/byte_runs.h"
 #include "framework/far_memory.h"
 #include "framework/shared_handlers.h"
 #include "framework/slots.h"
@@ -98,7 +98,7 @@ void clear_band_buffer() {
 void band_buffer_used() { band_drawn = true; }
 uint16_t blank_band_bytes(uint16_t rows) {
     const uint16_t bytes = (uint16_t)(rows * raster_width);
-    return band_drawn ? equal_run(band_buffer, bytes, 0) : bytes;
+    return band_drawn ? far_run_length(FarPtr<const uint8_t>::near(band_buffer), 0, bytes) : bytes;
 }
 uint16_t blank_row_bytes(uint16_t blank, uint16_t r) {
     const uint16_t start = (uint16_t)(r * raster_width);

@@ -6,15 +6,21 @@ uint16_t dispatched_slot;
 }
 
 namespace {
-bool job_open;  // from a driver_open that returned 0 until driver_close
+bool job_open;   // from a driver_open that returned 0 until driver_close
+bool close_due;  // from any driver_open until driver_close: what a failed open left is the close's
 }
 
 extern "C" uint16_t dispatch_slot() {
     const uint16_t number = dispatched_slot;
-    if (!job_open && guarded_outside_job(number)) return answer_outside_job(number);
+    const bool runs = number == slot::driver_close ? close_due : job_open || !guarded_outside_job(number);
+    if (!runs) return answer_outside_job(number);
     const uint16_t result = slot_handlers[number].call();
-    if (number == slot::driver_open) job_open = result == 0;
-    else if (number == slot::driver_close) job_open = false;
+    if (number == slot::driver_open) {
+        job_open = result == 0;
+        close_due = true;
+    } else if (number == slot::driver_close) {
+        job_open = close_due = false;
+    }
     return result;
 }
 

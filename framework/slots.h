@@ -16,15 +16,17 @@
 //   it returns.
 // - Outside a job the guarded slots (see `guarded_outside_job`) return at once
 //   without running their handler: begin_band answers 1 (a failed page), every
-//   other guarded slot 0 (end_band: no more bands; driver_close: done; drawing:
-//   nothing drawn). So a handler may rely on what its open set up (channel codes,
+//   other guarded slot 0 (end_band: no more bands; drawing: nothing drawn). So a
+//   drawing or band handler may rely on what its open set up (channel codes,
 //   buffer segments, page state) and need not test for it.
+// - driver_close runs the kind's close after every driver_open, whatever that
+//   open returned, and answers 0 without running it when no open came since the
+//   last close. So a failed open leaves what it opened (the channel, spool files)
+//   to the close, which reports the job's result; a close handler must therefore
+//   cope with whatever its open got as far as before it failed.
 // - set_option, set_string_option (the spool directory among them), set_clip and
 //   driver_open always run. A slot whose entry is the default routine never
 //   reaches the dispatch and keeps the default routine's behaviour.
-// - An open that fails after it opened the channel or created files has to undo
-//   that itself before it returns: the host's driver_close will not reach the
-//   kind's close handler.
 //
 // A handler may come with an entry of its own (`with_entry`): a stub that answers
 // calls it can decide on the host's stack and jumps to `slot_entry` with BX =

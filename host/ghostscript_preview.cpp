@@ -1,5 +1,7 @@
 #include "host/ghostscript_preview.h"
 
+#include "host/picture_file.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -63,35 +65,6 @@ int run_gs(const std::vector<std::string>& args, const fs::path& log) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-RgbPicture read_ppm(const fs::path& path, int dpi) {
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    in >> magic;
-    auto number = [&] {  // skipping the comment lines Ghostscript writes
-        in >> std::ws;
-        while (in.peek() == '#') {
-            std::string comment;
-            std::getline(in, comment);
-            in >> std::ws;
-        }
-        int v = 0;
-        in >> v;
-        return v;
-    };
-    RgbPicture p;
-    p.width = number();
-    p.height = number();
-    const int max = number();
-    in.get();
-    if (magic != "P6" || max != 255 || p.width <= 0 || p.height <= 0)
-        throw std::runtime_error("Ghostscript wrote an unreadable page " + path.string());
-    p.rgb.resize(size_t(p.width) * size_t(p.height) * 3);
-    in.read(reinterpret_cast<char*>(p.rgb.data()), std::streamsize(p.rgb.size()));
-    if (!in) throw std::runtime_error("Ghostscript wrote a short page " + path.string());
-    p.dpi = dpi;
-    return p;
-}
-
 // The last lines Ghostscript printed: its reason for stopping.
 std::string tail_of(const fs::path& log) {
     std::ifstream in(log);
@@ -125,7 +98,10 @@ std::vector<RgbPicture> render_postscript(const std::vector<uint8_t>& stream, in
         if (e.path().extension() == ".ppm") files.push_back(e.path());
     std::sort(files.begin(), files.end());
     std::vector<RgbPicture> pages;
-    for (const fs::path& f : files) pages.push_back(read_ppm(f, dpi));
+    for (const fs::path& f : files) {
+        Picture page = read_picture(f.string());
+        pages.push_back({page.width, page.height, std::move(page.rgb), double(dpi)});
+    }
     return pages;
 }
 

@@ -82,11 +82,7 @@ int main(int argc, char** argv) {
             if (!session.video().teletype().empty()) std::cout << "screen:\n" << session.video().teletype() << "\n";
             for (const std::string& p : session.camera().problems()) std::cerr << "drvhost: camera: " << p << "\n";
         }
-        if (film) {
-            if (result.open_result != 0)
-                throw std::runtime_error("open failed: " + host::job_statuses(table, result.open_result, result.close_result) + "; nothing written");
-            result.stream = film->bytes();
-        }
+        if (film) result.stream = film->bytes();
         for (const std::string& notice : result.notices) std::cerr << "drvhost: " << notice << "\n";
         for (const std::string& ran : runner.clipper().commands()) std::cout << "  ran: " << ran << "\n";
         if (capture) {
@@ -111,11 +107,15 @@ int main(int argc, char** argv) {
         std::cout << module << ": " << job.pages.size() << " page(s), " << result.passes.size()
                   << " pass(es), " << result.stream.size() << " bytes to " << output << " (open "
                   << result.open_result << ", close " << result.close_result << ")\n";
-        if (result.open_result != 0 || result.close_result != 0)
-            std::cerr << "drvhost: " << host::job_statuses(table, result.open_result, result.close_result) << "\n";
+        const bool failed = result.open_result != 0 || result.close_result != 0;
+        if (failed)
+            std::cerr << "drvhost: the job failed: " << host::job_statuses(table, result.open_result, result.close_result)
+                      << "\n";
         if (!spool_dir.empty())
             for (const emu::DriveFile& f : session.dos().changed_files())
                 std::cout << "  left on C: " << f.name << " (" << f.size << " bytes)\n";
+        // A failed job's stream is kept (it is what the device got), but it is no page to preview.
+        if (failed) return 1;
         // The stream is out; a preview that cannot be made loses nothing.
         if (!printed_prefix.empty()) {
             try {

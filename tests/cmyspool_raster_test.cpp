@@ -439,10 +439,8 @@ TEST(CmyspoolRaster, DiskTestAtOpen) {
         ASSERT_FALSE(calls.empty());
         EXPECT_EQ(calls[0].kind, emu::ChannelCall::open) << "the channel is opened in every case";
         if (c.result == 1) {
-            // No job starts, so the open closes the channel itself, abandoned.
-            ASSERT_EQ(calls.size(), 2u);
-            EXPECT_EQ(calls[1].kind, emu::ChannelCall::close);
-            EXPECT_EQ(calls[1].bx, 1);
+            // The channel stays open for the host's close.
+            EXPECT_EQ(calls.size(), 1u);
             EXPECT_EQ(m.s.machine().read(out.linear(), 4), (Bytes{0xA5, 0xA5, 0xA5, 0xA5}));
             EXPECT_TRUE(m.s.dos().files().empty());
         } else {

@@ -42,6 +42,7 @@ struct DosJob {
     std::string label;  // the test's name for the job
     std::string module;
     std::string pages;
+    std::vector<std::string> log_holds = {};  // lines the DOS host's log must show
 };
 
 bool runs_a_band_loop(const std::string& module) {
@@ -60,6 +61,9 @@ std::vector<DosJob> jobs() {
     // Spooling through DOS's own file functions (5Ah, 3Ch-42h, 36h): a colour spool
     // printer in raster mode, two pages and copies; threepass spools in every job.
     all.push_back({"cmyspool-a3 raster, two pages", "cmyspool-a3", "option 2 1\n" + two_pages_two_copies()});
+    // A failed open: the host still closes, and the close reports the failure.
+    all.push_back({"threepass, no spool directory", "threepass", "string-option -1 \"NODIR\\\\\"\n" + one_page(),
+                   {"open 2\r\n", "close 3\r\n"}});
     return all;
 }
 
@@ -169,6 +173,8 @@ TEST(DosBox, ChannelModulesSendInDosWhatTheySendInTheEmulatedPc) {
         const fs::path job_dir = w.c_dir / ("J" + std::to_string(i));
         const std::vector<uint8_t> log = read_file(job_dir / "LOG.TXT");
         EXPECT_EQ(std::string(log.begin(), log.end()), expected[i].log);
+        for (const std::string& line : all[i].log_holds)
+            EXPECT_NE(std::string(log.begin(), log.end()).find(line), std::string::npos) << line;
         EXPECT_TRUE(read_file(job_dir / "OUT.BIN") == expected[i].stream)
             << "the device streams differ (" << job_dir / "OUT.BIN" << ")";
         const auto left = files_left(job_dir);

@@ -46,7 +46,7 @@ TEST(DpaletteFaults, PortNumbersOutsideOneToThreeReadNoBiosWord) {
         EXPECT_EQ(r.s.open(), 1) << c.option0;
         EXPECT_EQ(r.s.bios_data().lpt_table_reads() > 0, c.reads_table) << c.option0;
         EXPECT_EQ(r.dev.port_accesses(), 0u) << c.option0;
-        EXPECT_EQ(r.s.close(1), 0);
+        EXPECT_EQ(r.s.close(1), 1) << "the close reports the failed open";
         EXPECT_EQ(r.dev.port_accesses(), 0u) << c.option0 << ": no AB to any port";
     }
 }

@@ -242,8 +242,8 @@ TEST(Filmrec, NoPortOrNoWidthFailsTheOpenWithoutTouchingAPort) {
         EXPECT_EQ(r.s.open(), 1) << c.what;
         EXPECT_EQ(r.s.begin_band(), 1) << c.what;
         EXPECT_EQ(r.s.end_band(), 0) << c.what;
-        EXPECT_EQ(r.s.close(1), 0) << c.what;
-        EXPECT_EQ(r.dev.port_accesses(), 0u) << c.what;
+        EXPECT_EQ(r.s.close(1), 1) << c.what << ": the close reports the failed open";
+        EXPECT_EQ(r.dev.port_accesses(), 0u) << c.what << ": and resets no recorder";
     }
 }
 }  // namespace

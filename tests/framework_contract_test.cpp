@@ -121,6 +121,8 @@ TEST(FrameworkContract, FarPointersReachHostMemoryAndFarSegments) {
 // Outside a job (before the first open, after an open that failed, after close)
 // the guarded slots answer at once and send nothing; the configuration slots and
 // the default routine behind unimplemented slots are not touched by the guard.
+// The close after an open runs the kind's close whatever the open returned, once:
+// a failed open leaves its undoing and its result to it.
 TEST(FrameworkContract, JobGuard) {
     enum Before { never_opened, open_failed, closed };
     for (Before before : {never_opened, open_failed, closed}) {
@@ -130,14 +132,23 @@ TEST(FrameworkContract, JobGuard) {
             EXPECT_EQ(s.open(), 5);
         } else if (before == closed) {
             s.open();
-            s.close(0);
+            EXPECT_EQ(s.close(0), 40) << "the fixture's close ran";
         }
         s.channel().clear();
         EXPECT_EQ(s.begin_band(), 1) << "a failed page, case " << before;
         EXPECT_EQ(s.end_band(), 0) << "the default routine answers, case " << before;
         EXPECT_EQ(s.call(10, {1, 2, 3}), 0) << "nothing drawn, case " << before;
         s.image_row({1, 2, 3, 4});
-        EXPECT_EQ(s.close(0), 0);
+        EXPECT_TRUE(s.channel().calls().empty()) << "case " << before;
+        if (before == open_failed) {
+            EXPECT_EQ(s.close(1), 41) << "the kind's close runs after a failed open";
+            ASSERT_EQ(s.channel().calls().size(), 1u);
+            EXPECT_EQ(s.channel().calls()[0].kind, ChannelCall::close);
+            EXPECT_EQ(s.channel().calls()[0].bx, 1) << "with the host's abort flag";
+            s.channel().clear();
+        }
+        EXPECT_EQ(s.close(0), 0) << "no open since the last close, case " << before;
+        EXPECT_EQ(s.close(1), 0) << "case " << before;
         EXPECT_TRUE(s.channel().calls().empty()) << "case " << before;
 
         s.set_option(104, 0);
@@ -149,6 +160,21 @@ TEST(FrameworkContract, JobGuard) {
         EXPECT_EQ(s.call(10, {1, 2, 3}), 6) << "the job is open: the handler runs";
         EXPECT_EQ(s.channel().stream(), words_le({1, 2, 3}));
     }
+}
+
+// Two opens without a close: the job is the second open's, and one close ends it.
+TEST(FrameworkContract, JobGuardFollowsTheLastOpen) {
+    DriverSession s(FIXTURE);
+    EXPECT_EQ(s.open(), 0);
+    s.set_option(104, 3);
+    EXPECT_EQ(s.open(), 3);
+    s.channel().clear();
+    EXPECT_EQ(s.call(10, {1, 2, 3}), 0) << "the failed second open leaves no job open";
+    EXPECT_EQ(s.begin_band(), 1);
+    EXPECT_TRUE(s.channel().calls().empty());
+    EXPECT_EQ(s.close(0), 40);
+    EXPECT_EQ(s.close(0), 0);
+    EXPECT_EQ(s.channel().calls().size(), 1u);
 }
 
 TEST(FrameworkContract, StrayAccessNamesTheSlotAndAddress) {

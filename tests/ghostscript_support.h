@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "host/picture_file.h"
+
 namespace gs_support {
 namespace fs = std::filesystem;
 
@@ -24,29 +26,11 @@ struct Raster {
     }
 };
 
+// Ghostscript's pgmraw pages, read as the host reads every picture.
 inline Raster read_pgm(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    in >> magic;
-    auto number = [&]() {
-        in >> std::ws;
-        while (in.peek() == '#') {
-            std::string skip;
-            std::getline(in, skip);
-            in >> std::ws;
-        }
-        int v = 0;
-        in >> v;
-        return v;
-    };
-    Raster r;
-    r.width = number();
-    r.height = number();
-    const int max = number();
-    in.get();
-    r.grey.resize(size_t(r.width) * r.height);
-    in.read(reinterpret_cast<char*>(r.grey.data()), std::streamsize(r.grey.size()));
-    if (magic != "P5" || max != 255 || !in) throw std::runtime_error("bad page raster " + path.string());
+    const host::Picture p = host::read_picture(path.string());
+    Raster r{p.width, p.height, std::vector<uint8_t>(size_t(p.width) * p.height)};
+    for (size_t i = 0; i < r.grey.size(); ++i) r.grey[i] = p.rgb[i * 3];
     return r;
 }
 

@@ -75,7 +75,8 @@ TEST_P(OutOfOrderCalls, TouchNothingOutsideTheModuleAndSendNothingOutsideAJob) {
     for (const OutOfOrder& c : CASES) {
         fuzz::SessionRunner runner(image);
         for (const HostCall& call : c.calls) {
-            const bool in_job = runner.in_job();
+            // A close after a failed open is that job's end, and answers for it.
+            const bool in_job = runner.in_job() || (call.slot == slot::driver_close && runner.close_due());
             const bool guarded = call.slot != slot::driver_open && symbols.implemented(runner, call.slot);
             if (!runner.run(call)) break;
             if (!in_job && guarded)

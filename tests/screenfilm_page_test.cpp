@@ -162,9 +162,27 @@ TEST(ScreenfilmOpen, FailuresAndWhatTheyLeave) {
         EXPECT_EQ(f.camera.modem_control_writes().size(), c.line_set_up ? 1u : 0u) << c.what;
         EXPECT_EQ(f.s.dos().files().size(), c.result == 0 ? 3u : 0u) << c.what;
         EXPECT_EQ(f.s.dos().open_handles(), c.result == 0 ? 3u : 0u) << c.what;
-        EXPECT_EQ(f.s.close(1), 0) << c.what;
-        EXPECT_EQ(f.camera.received(), c.result == 0 ? "T\r" : "") << c.what << ": a close after a failed open sends nothing";
+        EXPECT_EQ(f.s.close(1), c.result) << c.what << ": the close reports the failed open";
+        EXPECT_EQ(f.camera.received(), c.line_set_up ? "T\r" : "") << c.what << ": the camera is finished where its line was set up";
         EXPECT_TRUE(f.s.dos().files().empty()) << c.what;
+    }
+}
+
+// A second open without a close first lets go of the first job's plane files,
+// also when the second open fails.
+TEST(ScreenfilmOpen, OpenOpenCloseLeavesNoFileAndNoHandle) {
+    for (bool second_fails : {false, true}) {
+        SCOPED_TRACE(second_fails ? "the second open fails" : "both opens succeed");
+        Film f;
+        ASSERT_EQ(f.open(), 0);
+        ASSERT_EQ(f.s.dos().files().size(), 3u);
+        if (second_fails) f.s.dos().refuse_creation_after(1);
+        EXPECT_EQ(f.s.open(), second_fails ? 5 : 0);
+        EXPECT_EQ(f.s.dos().files().size(), second_fails ? 1u : 3u) << "only the second open's files";
+        EXPECT_EQ(f.s.dos().open_handles(), second_fails ? 1u : 3u);
+        EXPECT_EQ(f.s.close(0), second_fails ? 5 : 0);
+        EXPECT_TRUE(f.s.dos().files().empty());
+        EXPECT_EQ(f.s.dos().open_handles(), 0u);
     }
 }
 

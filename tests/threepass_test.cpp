@@ -381,17 +381,18 @@ TEST(ThreepassSpool, SeveralMegabytesOfPlaneFilesPrintAsDrawn) {
     EXPECT_TRUE(m.s.dos().files().empty());
 }
 
-TEST(ThreepassFaults, RefusedThirdFileFailsTheOpenAndLeavesNothing) {
+TEST(ThreepassFaults, RefusedThirdFileFailsTheOpenAndTheCloseDeletesTheOthers) {
     Threepass m("threepass", {}, false);
     m.s.dos().refuse_creation_after(2);
     const Bytes sent = m.sent_by([&] { EXPECT_EQ(m.s.open(), 2); });
     EXPECT_EQ(sent, Bytes{}) << "no DC1";
-    EXPECT_TRUE(m.s.dos().files().empty()) << "the two files made are deleted";
-    EXPECT_EQ(m.s.dos().open_handles(), 0u);
+    EXPECT_EQ(m.s.dos().files().size(), 2u) << "the two files made stay for the close";
     EXPECT_EQ(m.s.begin_band(), 1);
     EXPECT_EQ(m.s.end_band(), 0);
-    m.s.close(0);
+    EXPECT_EQ(m.s.close(0), 3);
     EXPECT_EQ(m.s.channel().stream(), Bytes{});
+    EXPECT_TRUE(m.s.dos().files().empty());
+    EXPECT_EQ(m.s.dos().open_handles(), 0u);
 }
 
 TEST(ThreepassFaults, DiskFullInTheSecondBandPrintsNothing) {

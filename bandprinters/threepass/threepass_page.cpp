@@ -94,10 +94,10 @@ uint16_t threepass_open(FarPtr<FarAddress> out, uint16_t open_code, uint16_t wri
         if (handle < 0) created = false;
     }
     if (!created) {
-        // No job starts, so no close will come: undo what the open did.
-        threepass_drop_files();
+        // The close deletes the files made so far and closes the channel; it
+        // reports the failure, so a host that takes the job's result from it
+        // does not read success.
         threepass.status = THREEPASS_STATUS_FAILED;
-        channel_close(1);
         return 2;
     }
     channel_write_near("\x11", 1);

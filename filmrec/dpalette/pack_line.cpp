@@ -3,7 +3,7 @@
 // literal run grows until two equal bytes in a row start a repeat run; every
 // run closed at 128 bytes or at the row's end is followed by a literal run
 // that opens on its own byte, compared with nothing before it.
-#include "filmrec/byte_runs.h"
+#include "framework/byte_runs.h"
 #include "framework/far_memory.h"
 #include "palette_driver.h"
 
@@ -41,7 +41,7 @@ uint16_t pack_line(const uint8_t* row, uint16_t width, uint16_t blank, uint8_t* 
         const uint8_t value = row[repeat_start];
         uint16_t end = (uint16_t)(j + 1);
         if (end < blank) end = shorter(blank, repeat_end);  // known zeros, and so is value
-        if (end < repeat_end) end = (uint16_t)(end + equal_run(row + end, (uint16_t)(repeat_end - end), value));
+        if (end < repeat_end) end = (uint16_t)(end + far_run_length(FarPtr<const uint8_t>::near(row + end), value, (uint16_t)(repeat_end - end)));
         output[n++] = (uint8_t)(end - repeat_start + 127);
         output[n++] = value;
         start = end;

@@ -3,7 +3,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "filmrec/byte_runs.h"
+#include "framework/byte_runs.h"
 
 // Runs of equal bytes as (count, value) from column 0, then 00 00: a run that
 // starts at an even offset of the row holds at most 249 bytes, one at an odd
@@ -25,7 +25,7 @@ int16_t write_counted_runs(const uint8_t* row, uint16_t width, uint16_t blank, u
             const uint16_t known = start < blank ? (uint16_t)(blank - start) : 1;
             uint16_t count = known;
             if (count < limit && row[start + count] == value)
-                count = (uint16_t)(count + equal_run(row + start + count, (uint16_t)(limit - count), value));
+                count = (uint16_t)(count + far_run_length(FarPtr<const uint8_t>::near(row + start + count), value, (uint16_t)(limit - count)));
             pair[0] = (uint8_t)count;
             pair[1] = value;
         }

@@ -20,6 +20,7 @@ FilmrecDeviceRecord device;
 int16_t status;
 uint16_t lines_sent;  // rows sent in this pass; 0: the next band is the pass's first
 uint16_t band_lines;
+bool recorder_reached;  // the open got as far as its probe
 
 enum : uint8_t {
     OP_SETUP = 0x05,
@@ -110,7 +111,9 @@ uint16_t filmrec_open(FarPtr<FarAddress> out, uint16_t, uint16_t) {
     raster_publish(d, out);
     lines_sent = 0;
     // Without a port or a width (options 0 and 1) nothing may reach a port.
+    recorder_reached = false;
     if (device.port_base == 0 || device.width <= 0) return (uint16_t)(status = 1);
+    recorder_reached = true;
     set_handshake_increment(FR_PROBE_ALLOWANCE_SECONDS);
     const int16_t r = port_ops.wait_ready(device.port_base);
     if (r < 0) return (uint16_t)(status = 1);
@@ -142,13 +145,15 @@ uint16_t filmrec_end_band() {
     return d.copies != 0 ? 1 : 0;
 }
 
+// Also after a failed open: one that stopped before its probe (no port or no
+// width) left no recorder to reset.
 uint16_t filmrec_close(uint16_t abort) {
     if (status > 0) {
-        send_reset_sequence(device.port_base);
+        if (recorder_reached) send_reset_sequence(device.port_base);
         return (uint16_t)status;
     }
     if (abort != 0) {
-        send_reset_sequence(device.port_base);
+        if (recorder_reached) send_reset_sequence(device.port_base);
         status = 4;
     }
     return 0;

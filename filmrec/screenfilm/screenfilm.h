@@ -18,6 +18,8 @@ inline constexpr uint16_t FILM_LEVELS = 256;
 inline constexpr uint16_t SCREENFILM_WORK_BYTES = 3000;
 inline constexpr uint16_t EXPOSURE_POINTS = 16;
 inline constexpr uint16_t OPERATOR_PROMPT_MESSAGE = 53;
+// Driver error numbers of a failed open (and then of its close).
+inline constexpr uint16_t STATUS_PLANE_FILE = 5, STATUS_DISK_FULL = 6, STATUS_NO_SERIAL_PORT = 7;
 
 // The deliverable's tables.
 struct LineMode {

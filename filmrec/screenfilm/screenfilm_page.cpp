@@ -20,6 +20,7 @@ int16_t page_y_max;
 // Something was drawn into the band since it was last cleared: a blank band is
 // neither cleared again nor scanned row by row.
 bool band_drawn;
+bool serial_line_open;  // the open got as far as the camera's line
 
 FarPtr<uint8_t> band_row(uint16_t colour, int16_t row) {
     return near_far(band_planes) + (uint16_t)(colour * FILM_PLANE_BYTES + (uint16_t)row * FILM_ROW_PIXELS);
@@ -77,7 +78,7 @@ uint16_t screenfilm_spool_band() {
         for (int16_t r = 0; r < FILM_BAND_ROWS; ++r)
             if (!append_spool_row((uint16_t)plane_handles[c], band_row(c, r), FILM_ROW_PIXELS, near_far(work_buffer),
                                   near_far(used_levels[c]))) {
-                status = 5;
+                status = STATUS_PLANE_FILE;
                 return 1;
             }
     return 0;
@@ -99,7 +100,8 @@ void screenfilm_set_option(uint16_t number, uint16_t value) {
 
 uint16_t screenfilm_open(FarPtr<FarAddress> out, uint16_t, uint16_t) {
     status = 0;
-    for (uint16_t c = 0; c < FILM_COLOURS; ++c) forget_plane(c);
+    serial_line_open = false;
+    drop_plane_files();  // a second open without a close leaves no file or handle behind
     const LineMode& mode = LINE_MODES[line_mode];
     page_y_max = (int16_t)(mode.page_rows - 1);
     DriverInfo& info = screenfilm_info;
@@ -114,22 +116,21 @@ uint16_t screenfilm_open(FarPtr<FarAddress> out, uint16_t, uint16_t) {
     info.work_area_size = SCREENFILM_WORK_BYTES;
     out.set(near_far(&screenfilm_info).address());  // the host has the record even when open fails
 
-    if (com_index > 1) return 7;
+    // A failure stays the status, so the close reports it too; the close also
+    // deletes the plane files made so far.
+    if (com_index > 1) return status = STATUS_NO_SERIAL_PORT;
     serial_open(com_index);
+    serial_line_open = true;
     clip = {0, 0, PAGE_X_MAX, page_y_max};
     build_exposure_tables();
-    if (free_disk_bytes() < 1920ul * (uint16_t)mode.page_rows) return 6;
+    if (free_disk_bytes() < 1920ul * (uint16_t)mode.page_rows) return status = STATUS_DISK_FULL;
     bool created = true;
     for (uint16_t c = 0; c < FILM_COLOURS; ++c) {
         far_string_copy(near_far(plane_paths[c]), near_far("\\"));
         plane_handles[c] = file_create_unique(near_far(plane_paths[c]), 0);
         if (plane_handles[c] <= 0) created = false;
     }
-    if (!created) {
-        // A failed open ends no job, so no close will come for these files.
-        drop_plane_files();
-        return 5;
-    }
+    if (!created) return status = STATUS_PLANE_FILE;
     clear_band();
     return 0;
 }
@@ -228,7 +229,8 @@ uint16_t screenfilm_end_band() {
 
 uint16_t screenfilm_close(uint16_t abort) {
     uint16_t r = 0;
-    if (abort != 0) r = camera_finish();
+    // After an open that chose no serial line there is no camera to finish.
+    if (abort != 0 && serial_line_open) r = camera_finish();
     drop_plane_files();
     return status != 0 ? status : r;
 }

@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -9,7 +10,7 @@
 namespace fuzz {
 
 Session shrink(const emu::MzImage& image, const Session& failing, const Failure& failure, uint64_t budget,
-               int max_replays) {
+               const Bench& bench, int max_replays) {
     Session best(failing.begin(), failing.begin() + std::min(failing.size(), failure.call_index + 1));
     int replays = 0;
     for (size_t chunk = std::max<size_t>(best.size() / 2, 1); chunk >= 1 && replays < max_replays;) {
@@ -20,7 +21,7 @@ Session shrink(const emu::MzImage& image, const Session& failing, const Failure&
             Session candidate(best.begin(), best.begin() + long(at));
             candidate.insert(candidate.end(), best.begin() + long(at + n), best.end());
             ++replays;
-            const std::optional<Failure> f = replay(image, candidate, budget);
+            const std::optional<Failure> f = replay(image, candidate, budget, bench);
             if (f && f->same_fault(failure) && f->call_index + 1 == candidate.size()) {
                 best = std::move(candidate);
                 dropped = true;
@@ -73,6 +74,32 @@ std::string ModuleSymbols::code_symbol(uint32_t image_offset) const {
     return demangled(*best) + (image_offset != best_at ? plus : "");
 }
 
+// A function reaches from its symbol to the next code symbol, the last one to
+// the end of the code.
+std::vector<std::string> ModuleSymbols::functions_not_run(const Coverage& coverage, uint32_t code_end) const {
+    std::vector<std::pair<uint32_t, std::string>> starts;
+    for (const auto& [name, e] : map_.symbols)
+        if (e.section == ".text") starts.emplace_back(e.image_offset, name);
+    std::sort(starts.begin(), starts.end());
+    std::vector<std::string> out;
+    for (size_t i = 0; i < starts.size(); ++i) {
+        uint32_t end = code_end;
+        for (size_t j = i + 1; j < starts.size(); ++j)
+            if (starts[j].first > starts[i].first) {
+                end = starts[j].first;
+                break;
+            }
+        if (!coverage.ran_between(starts[i].first, end)) out.push_back(demangled(starts[i].second));
+    }
+    return out;
+}
+
+size_t ModuleSymbols::function_count() const {
+    size_t n = 0;
+    for (const auto& entry : map_.symbols) n += entry.second.section == ".text";
+    return n;
+}
+
 std::string ModuleSymbols::function_at(uint16_t paragraph, uint32_t linear) const {
     if (!loaded_ || linear < paragraph * 16u) return "";
     return code_symbol(linear - paragraph * 16u);
@@ -99,10 +126,10 @@ std::string ModuleSymbols::slot_handler(SessionRunner& runner, uint16_t slot) co
 }
 
 std::string report(const Failure& failure, const Session& reproducer, const ModuleSymbols& symbols,
-                   const emu::MzImage& image) {
+                   const emu::MzImage& image, const Bench& bench) {
     std::string out = failure.kind + " in " + slot_name(failure.slot) + "\n  " + failure.message + "\n";
     if (symbols.loaded()) {
-        SessionRunner runner(image);
+        SessionRunner runner(image, DEFAULT_CALL_BUDGET, bench);
         for (const HostCall& c : reproducer)
             if (!runner.run(c)) break;
         const std::string handler = symbols.slot_handler(runner, failure.slot);

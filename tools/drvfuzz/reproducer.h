@@ -2,6 +2,7 @@
 // it with the names of the module's functions from its map.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "emulator/module_map.h"
 #include "session_runner.h"
@@ -11,7 +12,7 @@ namespace fuzz {
 // Drops calls while the session still fails with the same fault; at most
 // `max_replays` replays.
 Session shrink(const emu::MzImage& image, const Session& failing, const Failure& failure,
-               uint64_t budget = DEFAULT_CALL_BUDGET, int max_replays = 3000);
+               uint64_t budget = DEFAULT_CALL_BUDGET, const Bench& bench = {}, int max_replays = 3000);
 
 // Names code in a loaded module from its map: "write_hex_row(...)+0x1C".
 class ModuleSymbols {
@@ -27,6 +28,9 @@ public:
     // Whether the module's SlotTable sends the slot to a handler rather than to
     // the default routine.
     bool implemented(SessionRunner& runner, uint16_t slot) const;
+    // The functions of the map of which no byte ran, by name.
+    std::vector<std::string> functions_not_run(const Coverage& coverage, uint32_t code_end) const;
+    size_t function_count() const;
 
 private:
     std::string code_symbol(uint32_t image_offset) const;
@@ -36,6 +40,6 @@ private:
 };
 
 std::string report(const Failure& failure, const Session& reproducer, const ModuleSymbols& symbols,
-                   const emu::MzImage& image);
+                   const emu::MzImage& image, const Bench& bench = {});
 
 }  // namespace fuzz

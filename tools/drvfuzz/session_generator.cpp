@@ -22,6 +22,8 @@ struct Rng {
 
 std::vector<uint8_t> le(int16_t v) { return {uint8_t(v), uint8_t(uint16_t(v) >> 8)}; }
 
+constexpr int MAX_PAGE_PASSES = 1000;  // more than a session's calls allow: no page is endless
+
 struct Page {
     int16_t x_max = 999, y_max = 999, band_top = 999, band_bottom = 0;
     uint8_t row_format = 0;
@@ -31,6 +33,7 @@ struct Image {
     int16_t x, y, width, rows, dest_width, dest_height;
     int row_delta;      // rows sent per band beyond (or short of) those announced
     bool announce_all;  // announce the whole image in every band, not the band's part
+    std::vector<uint8_t> tones;  // the byte values its rows hold; empty: any
 };
 
 struct Primitive {
@@ -41,8 +44,11 @@ struct Primitive {
 
 class Generator {
 public:
-    Generator(const emu::MzImage& image, uint64_t seed, size_t max_calls, uint64_t budget)
-        : rng_{seed}, runner_(image, budget), max_calls_(max_calls) {}
+    Generator(const emu::MzImage& image, uint64_t seed, size_t max_calls, uint64_t budget, const Bench& bench,
+              Coverage* coverage)
+        : rng_{seed}, runner_(image, budget, bench), bench_(bench), max_calls_(max_calls) {
+        if (coverage) runner_.watch_code(*coverage);
+    }
 
     SessionOutcome run() {
         while (going()) {
@@ -59,7 +65,11 @@ private:
         if (!going()) return false;
         c.entry_df = rng_.chance(50);
         calls_.push_back(c);
-        return runner_.run(calls_.back());
+        if (!runner_.run(calls_.back())) return false;
+        // What the module published decides the page and the image rows that follow.
+        if (c.slot == slot::driver_open && c.kind == HostCall::slot_call) read_page();
+        if (c.slot == slot::begin_image && c.kind == HostCall::slot_call) announced_width_ = int16_t(c.words[2]);
+        return true;
     }
 
     // Mostly on the page, sometimes well off it, sometimes at the ends of 16 bits.
@@ -133,17 +143,22 @@ private:
         const int d = rng_.range(0, 99);
         m.row_delta = d < 70 ? 0 : d < 90 ? -rng_.range(1, 50) : rng_.range(1, 3);
         m.announce_all = rng_.chance(15);
+        // Most pictures hold a few tones: a screen film recorder exposes every
+        // level a page uses, one screen drawing each.
+        if (rng_.chance(80))
+            for (int i = rng_.range(1, 8); i > 0; --i) m.tones.push_back(rng_.chance(30) ? 0xFF : rng_.byte());
         return m;
     }
 
     // One row, in the parts the row format asks for, of `width` pixels.
-    std::vector<std::vector<uint8_t>> row_parts(int16_t width) {
+    std::vector<std::vector<uint8_t>> row_parts(int16_t width, const std::vector<uint8_t>& tones = {}) {
         const size_t pixels = width > 0 ? size_t(width) : 1;
         const int parts = page_.row_format == 2 ? 3 : 1;
         const size_t bytes = page_.row_format == 0 ? 3 * pixels : (pixels + 7) / 8;
         std::vector<std::vector<uint8_t>> out(static_cast<size_t>(parts), std::vector<uint8_t>(bytes));
         for (auto& part : out)
-            for (uint8_t& b : part) b = rng_.chance(30) ? 0xFF : rng_.byte();
+            for (uint8_t& b : part)
+                b = !tones.empty() ? tones[size_t(rng_.range(0, int(tones.size()) - 1))] : rng_.chance(30) ? 0xFF : rng_.byte();
         return out;
     }
 
@@ -160,7 +175,7 @@ private:
             return false;
         const int sent = std::max(0, in_band + m.row_delta);
         for (int i = 0; i < sent; ++i)
-            for (std::vector<uint8_t>& part : row_parts(m.width))
+            for (std::vector<uint8_t>& part : row_parts(m.width, m.tones))
                 if (!emit(HostCall::with_buffer(slot::image_row, {0, 0}, 0, std::move(part)))) return false;
         return true;
     }
@@ -186,6 +201,12 @@ private:
             if (!emit(HostCall::with_buffer(slot::set_string_option, {id, 0, 0}, 1, directory()))) return;
         }
         if (rng_.chance(30)) emit(shape(slot::set_clip));
+        // Most jobs choose what the PC offers, so that their open gets through.
+        if (!bench_.job_options.empty() && rng_.chance(80))
+            for (const JobOption& o : bench_.job_options)
+                if (!emit(HostCall::call(slot::set_option,
+                                         {o.number, o.values[size_t(rng_.range(0, int(o.values.size()) - 1))]})))
+                    return;
     }
 
     std::vector<uint8_t> directory() {
@@ -222,8 +243,9 @@ private:
 
     void copies() {
         const int r = rng_.range(0, 99);
-        const uint8_t n = r < 40 ? 1 : r < 80 ? uint8_t(rng_.range(0, 4)) : rng_.byte();
-        emit(HostCall::info(offsetof(DriverInfo, copies), {n}));
+        // Large counts rarely: some modules make every copy inside one end_band.
+        const uint8_t n = r < 40 ? 1 : r < 97 ? uint8_t(rng_.range(0, 3)) : uint8_t(rng_.range(4, 16));
+        emit(HostCall::info(offsetof(DriverInfo, copies), {std::min(n, bench_.max_copies)}));
     }
 
     std::vector<Primitive> page_primitives() {
@@ -249,8 +271,10 @@ private:
         copies();
         host_fields();
         const std::vector<Primitive> prims = page_primitives();
+        // Most hosts give up on a long page; the others wait for its end.
+        const int give_up_at = rng_.chance(75) ? 12 : MAX_PAGE_PASSES;
         for (int pass = 0; going(); ++pass) {
-            if (pass == 12) {  // the host gives up on a long page
+            if (pass == give_up_at) {
                 emit(HostCall::close(1));
                 return false;
             }
@@ -260,7 +284,12 @@ private:
                 return false;
             }
             read_page();
+            // So that a page of many bands (a film recorder's three passes, a
+            // screen's 80 bands) ends within a session, only the first bands
+            // and some later ones draw; the others stay empty.
+            const bool drawn = pass < 2 || rng_.chance(15);
             for (const Primitive& p : prims) {
+                if (!drawn) break;
                 if (p.is_image ? !draw_image(p.image) : !emit(p.call)) return false;
                 if (rng_.chance(1)) {
                     emit(HostCall::close(1));
@@ -292,7 +321,6 @@ private:
             emit(HostCall::close(uint16_t(rng_.range(0, 1))));
             return;
         }
-        read_page();
         for (int pages = rng_.range(0, 3); pages > 0; --pages)
             if (!page()) return;
         const int r = rng_.range(0, 99);
@@ -315,9 +343,8 @@ private:
             else if (r < 55) emit(HostCall::key(rng_.any()));
             else if (r < 62) draw_image(image());
             else if (r < 66) {
-                std::vector<uint8_t> row(size_t(rng_.range(0, 600)));
-                for (uint8_t& b : row) b = rng_.byte();
-                emit(HostCall::with_buffer(slot::image_row, {0, 0}, 0, row));
+                // A row of the image last announced, whatever band or job it belonged to.
+                emit(HostCall::with_buffer(slot::image_row, {0, 0}, 0, row_parts(announced_width_)[0]));
             } else {
                 static const uint16_t SLOTS[] = {slot::toggle_path, slot::set_clip,  slot::draw_span,
                                                  slot::draw_polyline, slot::draw_arc, slot::fill_polygon,
@@ -329,15 +356,18 @@ private:
 
     Rng rng_;
     SessionRunner runner_;
+    Bench bench_;
     size_t max_calls_;
+    int16_t announced_width_ = 0;  // of the last begin_image
     Session calls_;
     Page page_;
 };
 
 }  // namespace
 
-SessionOutcome run_random_session(const emu::MzImage& image, uint64_t seed, size_t max_calls, uint64_t budget) {
-    return Generator(image, seed, max_calls, budget).run();
+SessionOutcome run_random_session(const emu::MzImage& image, uint64_t seed, size_t max_calls, uint64_t budget,
+                                  const Bench& bench, Coverage* coverage) {
+    return Generator(image, seed, max_calls, budget, bench, coverage).run();
 }
 
 }  // namespace fuzz

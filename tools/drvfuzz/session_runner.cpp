@@ -1,5 +1,6 @@
 #include "session_runner.h"
 
+#include <algorithm>
 #include <map>
 #include <regex>
 
@@ -48,12 +49,42 @@ DeviceUse device_use(const emu::Machine& m) {
 
 constexpr uint32_t ABOVE_FRAME = 0x10000 - emu::HOST_STACK_TOP;  // host stack bytes above the argument words
 
+// A small configuration for the Digital Palette: widths up to 4096, every camera
+// on film 0, one film table to download.
+const char PALETTE_FILM_TABLE[] = "FILM0.TBL";
+std::vector<uint8_t> palette_configuration() {
+    std::vector<uint8_t> config(994, 0);
+    config[0x1A] = 0x00;
+    config[0x1B] = 0x10;
+    std::copy(std::begin(PALETTE_FILM_TABLE), std::end(PALETTE_FILM_TABLE), config.begin() + 0x6E);
+    return config;
+}
+
 }  // namespace
 
-SessionRunner::SessionRunner(const emu::MzImage& image, uint64_t budget) : session_(image) {
-    session_.host().set_budget(budget);
-    for (uint16_t base : {0x3BC, 0x378, 0x278, 0x3F8, 0x2F8})
-        recorders_.push_back(std::make_unique<emu::PortRecorderDevice>(session_.machine(), session_.clock(), base));
+SessionRunner::SessionRunner(const emu::MzImage& image, uint64_t budget, const Bench& bench)
+    : session_(image), image_bytes_(image.image.size()) {
+    session_.host().set_budget(budget * bench.call_budget_factor);
+    emu::Machine& m = session_.machine();
+    switch (bench.devices) {
+    case Bench::Devices::port_recorders:
+        for (uint16_t base : {0x3BC, 0x378, 0x278, 0x3F8, 0x2F8})
+            recorders_.push_back(std::make_unique<emu::PortRecorderDevice>(m, session_.clock(), base));
+        break;
+    case Bench::Devices::palette_recorder:
+        palette_ = std::make_unique<emu::DpaletteDevice>(m, session_.clock(), session_.bios_data(), 1, 0x378);
+        session_.dos().put_file("\\dpalette.cfg", palette_configuration());
+        session_.dos().put_file(std::string("\\") + PALETTE_FILM_TABLE, std::vector<uint8_t>(64, 0x5A));
+        break;
+    case Bench::Devices::screen_camera:
+        session_.camera().attach(0);
+        session_.keyboard().answer_prompts_with(0x1C0D);  // Enter
+        break;
+    }
+}
+
+void SessionRunner::watch_code(Coverage& coverage) {
+    coverage.watch(session_.machine(), session_.host().load_paragraph(), uint32_t(image_bytes_));
 }
 
 DriverInfo SessionRunner::info() {
@@ -100,7 +131,9 @@ bool SessionRunner::run_slot(const HostCall& c) {
     }
     const uint32_t args = emu::linear(emu::HOST_STACK_SEGMENT, uint16_t(emu::HOST_STACK_TOP - 2 * words.size()));
     const std::vector<uint8_t> above = m.read(emu::linear(emu::HOST_STACK_SEGMENT, emu::HOST_STACK_TOP), ABOVE_FRAME);
-    const bool job_was_open = job_open_;
+    // A close after any open is the job's end, a failed open's too: it may undo on
+    // the channel, the device and the files what that open did.
+    const bool job_was_open = job_open_ || (c.slot == slot::driver_close && close_due_);
     const bool check_files = !job_was_open && !runs_outside_job(c.slot);
     std::vector<std::string> files_before;
     DeviceUse device_before;
@@ -135,16 +168,17 @@ bool SessionRunner::run_slot(const HostCall& c) {
 
     if (c.slot == slot::driver_open) {
         job_open_ = result_ == 0;
+        close_due_ = true;
         const uint16_t offset = m.read16(buffer.linear()), segment = m.read16(buffer.linear() + 2);
         if (offset || segment) info_address_ = emu::linear(segment, offset);
     } else if (c.slot == slot::driver_close) {
-        job_open_ = false;
+        job_open_ = close_due_ = false;
     }
     return true;
 }
 
-std::optional<Failure> replay(const emu::MzImage& image, const Session& calls, uint64_t budget) {
-    SessionRunner runner(image, budget);
+std::optional<Failure> replay(const emu::MzImage& image, const Session& calls, uint64_t budget, const Bench& bench) {
+    SessionRunner runner(image, budget, bench);
     for (const HostCall& c : calls)
         if (!runner.run(c)) break;
     return runner.failure();

@@ -253,9 +253,10 @@ std::string file_text(const std::string& path) {
     return s.str();
 }
 
-// The plotter's stream with coordinates at the ends of the 16-bit range is
-// sound, though its decoder cannot follow it: the stream is written all the
-// same, byte for byte as without --printed, and drvhost says so with status 3.
+// The plotter's stream with coordinates at the ends of the 16-bit range: the
+// stream is the same with --printed as without, and previews as the plotter
+// draws it. A preview that cannot be written is a warning with status 3, and the
+// stream is written all the same.
 TEST(PrintedPreviewFailure, StreamWrittenAndWarned) {
     const std::string dir = testing::TempDir() + "/preview-failure";
     std::filesystem::create_directories(dir);
@@ -265,13 +266,19 @@ TEST(PrintedPreviewFailure, StreamWrittenAndWarned) {
     }
     const std::string base = std::string(DRVHOST) + " " + driver_path("hpgl") + " " + dir + "/far.txt -o ";
     ASSERT_EQ(run(base + dir + "/plain.bin >/dev/null 2>&1"), 0);
-    EXPECT_EQ(run(base + dir + "/previewed.bin --printed " + dir + "/far >/dev/null 2>" + dir + "/warning"), 3);
+    EXPECT_EQ(run(base + dir + "/previewed.bin --printed " + dir + "/far >/dev/null 2>&1"), 0);
     const std::string plain = file_text(dir + "/plain.bin");
     EXPECT_FALSE(plain.empty());
     EXPECT_EQ(file_text(dir + "/previewed.bin"), plain);
+    EXPECT_TRUE(std::filesystem::exists(dir + "/far-1.png"));
+
+    std::filesystem::remove(dir + "/previewed.bin");
+    EXPECT_EQ(run(base + dir + "/previewed.bin --printed " + dir + "/no-such-folder/far >/dev/null 2>" + dir +
+                  "/warning"),
+              3);
+    EXPECT_EQ(file_text(dir + "/previewed.bin"), plain);
     const std::string warning = file_text(dir + "/warning");
     EXPECT_NE(warning.find("hpgl"), std::string::npos) << warning;
-    EXPECT_NE(warning.find("stream byte"), std::string::npos) << warning;
 }
 
 }  // namespace

@@ -201,8 +201,11 @@ TEST(HpglDecoder, StrokesPerCopyInPlotterUnits) {
     ASSERT_EQ(copies.size(), 2u);
     EXPECT_EQ(copies[0].strokes, (std::vector<PenStroke>{{2, 380, 110, 390, 110}, {2, 390, 110, 390, 120}, {8, 385, 115, 386, 116}}));
     EXPECT_EQ(copies[1].strokes, (std::vector<PenStroke>{{1, 0, 250, 100, 250}})) << "cut at the input window";
+    // The plotter's own place after IN, its origin, is where a pen that never moved goes down from.
+    EXPECT_EQ(decoders::decode_hpgl(stream("INSPPU;IP0,0,10,10;SC0,10,0,10;SP1;PU;PD1,1"))[0].strokes,
+              (std::vector<PenStroke>{{1, 0, 0, 1, 1}}));
     const char* bad[] = {
-        "INSPPU;IP0,0,10,10;SC0,10,0,10;SP1;PD1,1",     // pen down from an unknown position
+        "IP0,0,10,10;SC0,10,0,10;SP1;PD1,1",           // pen down before the plotter was initialised
         "INSPPU;IP0,0,10,10;SC0,10,0,10;PU0,0PD1,1",   // no pen selected
         "INSPPU;AA;",                                  // a command the module never sends
         "INSPPU;IP0,0,10,10;SC0,10,0,10;SP1;PU0,0PD1", // an odd number of coordinates

@@ -75,8 +75,10 @@ std::vector<PlottedCopy> decode_hpgl(const std::vector<uint8_t>& stream) {
     Reader r{stream};
     int pen = 0;
     bool pen_down = false;
-    bool known = false;  // the pen position, user units
-    int x = 0, y = 0;
+    // The pen's place in plotter units, as the plotter keeps it: IN puts it at the
+    // origin, and a PU without points leaves it where it is.
+    bool known = false;
+    double at_x = 0, at_y = 0;
     int p1x = 0, p1y = 0, p2x = 0, p2y = 0;
     bool scaled = false;
     std::optional<Window> window;
@@ -94,7 +96,8 @@ std::vector<PlottedCopy> decode_hpgl(const std::vector<uint8_t>& stream) {
             need(0);
             pen = 0;
             pen_down = false;
-            known = false;
+            known = true;
+            at_x = at_y = 0;
             scaled = false;
             window.reset();
         } else if (name == "SP") {
@@ -122,17 +125,17 @@ std::vector<PlottedCopy> decode_hpgl(const std::vector<uint8_t>& stream) {
             pen_down = name == "PD";
             for (size_t i = 0; i < v.size(); i += 2) {
                 if (pen_down) {
-                    if (!known) throw DecodeError(start, "the pen goes down from an unknown position");
+                    if (!known) throw DecodeError(start, "the pen goes down before the plotter was initialised");
                     if (pen == 0) throw DecodeError(start, "the pen goes down with no pen selected");
                     if (!scaled) throw DecodeError(start, "a line before the user scale was set");
                     if (copies.empty()) throw DecodeError(start, "a line before the plot area was set up");
-                    double ax = x + p1x, ay = y + p1y, bx = v[i] + p1x, by = v[i + 1] + p1y;
+                    double ax = at_x, ay = at_y, bx = v[i] + p1x, by = v[i + 1] + p1y;
                     if (!window || clip_to(*window, ax, ay, bx, by))
                         copies.back().strokes.push_back({pen, int(std::lround(ax)), int(std::lround(ay)),
                                                          int(std::lround(bx)), int(std::lround(by))});
                 }
-                x = v[i];
-                y = v[i + 1];
+                at_x = v[i] + p1x;
+                at_y = v[i + 1] + p1y;
                 known = true;
             }
         } else {

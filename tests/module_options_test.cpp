@@ -48,17 +48,20 @@ host::PageFile page_with(const std::vector<host::Option>& options) {
 // Settings the module needs to open, or to show the option under test at all.
 std::vector<host::Option> context_of(const std::string& deliverable) {
     if (deliverable == "dpalette") return {{false, 0, 0, ""}, {false, 1, 0, ""}};
-    if (deliverable == "filmrec") return {{false, 0, 3, ""}, {false, 1, 0, ""}};
+    // Width 1024 puts the recorder in mode 1, so a default of option 2 that
+    // holds only after 512wide shows.
+    if (deliverable == "filmrec") return {{false, 0, 3, ""}, {false, 1, 1, ""}};
     if (deliverable == "pcl5") return {{false, 3, 1, ""}};  // the dither shows in the raster personality only
     return {};
 }
 
-Effect run(const std::string& deliverable, std::vector<host::Option> options) {
+Effect run(const std::string& deliverable, std::vector<host::Option> options, bool with_config = true) {
     emu::DriverSession s(driver_path(deliverable));
     const host::PageFile job = page_with(options);
     const auto film = host::FilmRecorderHost::for_module(deliverable);
     if (film) film->attach(s, job, {});
-    if (deliverable == "dpalette") s.dos().put_file("\\dpalette.cfg", dpalette_test::DpConfig().bytes());
+    if (deliverable == "dpalette" && with_config)
+        s.dos().put_file("\\dpalette.cfg", dpalette_test::DpConfig().bytes());
     if (deliverable == "screenfilm") host::prepare_screen_camera(s, job, {});
     host::JobRunner runner(s);
     runner.set_max_passes(5000);
@@ -132,6 +135,20 @@ TEST_P(ModuleOptionTable, EachValueDoesWhatItsMeaningSays) {
     }
 }
 
+TEST_P(ModuleOptionTable, RequiredOptionsAreThoseTheOpenFailsWithout) {
+    const std::string name = GetParam().name;
+    const auto table = host::module_options(name);
+    ASSERT_TRUE(table);
+    for (const host::ModuleOption& o : table->options) {
+        if (!o.required) continue;
+        std::vector<host::Option> options = context_of(name);
+        std::erase_if(options, [&](const host::Option& c) { return c.number == o.number; });
+        const Effect without = run(name, options);
+        EXPECT_NE(without.open, 0) << host::describe(o);
+        EXPECT_FALSE(table->status_meaning(without.open).empty()) << "open status " << without.open;
+    }
+}
+
 TEST_P(ModuleOptionTable, ValuesOutsideTheTableAreRefusedWithTheOptionsLine) {
     const auto table = host::module_options(GetParam().name);
     ASSERT_TRUE(table);
@@ -184,13 +201,38 @@ TEST(ModuleOptionTable, NamesSelectTheirValues) {
     EXPECT_EQ(host::raw_option("9=0xFFFF").value, 0xFFFF);
 }
 
-TEST(ModuleOptionTable, StatusesNameTheirMeaning) {
-    const auto threepass = host::module_options("threepass");
-    EXPECT_EQ(host::job_statuses(threepass, 2, 0),
-              "open status 2 (a spool file could not be created in the spool directory), close status 0");
-    const auto cmyspool = host::module_options("cmyspool-a3");
-    EXPECT_EQ(host::job_statuses(cmyspool, 0, 3),
-              "open status 0, close status 3 (a spool file write came back short (disk full))");
+// A job whose open fails, run as drvhost runs it: the module's open and close
+// statuses are those the table names.
+struct FailingJob {
+    std::string deliverable;
+    std::vector<host::Option> options;
+    bool with_config;
+    uint16_t open, close;
+};
+
+TEST(ModuleOptionTable, StatusesOfFailedOpensHaveTheirMeaning) {
+    const host::Option no_directory{true, -1, 0, "\\NOPE\\"}, raster{false, 2, 1, ""};
+    const std::vector<FailingJob> jobs = {
+        {"threepass", {no_directory}, true, 2, 3},
+        {"cmyspool-a3", {raster, no_directory}, true, 0, 2},
+        {"dpalette", {{false, 0, 0, ""}}, true, 1, 1},
+        {"dpalette", context_of("dpalette"), false, 2, 2},
+        {"filmrec", {{false, 1, 0, ""}}, true, 1, 1},
+        {"screenfilm", {host::raw_option("0=5")}, true, 7, 7},
+    };
+    for (const FailingJob& j : jobs) {
+        const Effect e = run(j.deliverable, j.options, j.with_config);
+        EXPECT_EQ(e.open, j.open) << j.deliverable;
+        EXPECT_EQ(e.close, j.close) << j.deliverable;
+        const auto table = host::module_options(j.deliverable);
+        for (uint16_t status : {e.open, e.close})
+            if (status != 0) EXPECT_FALSE(table->status_meaning(status).empty()) << j.deliverable << " " << status;
+    }
+    // Both of threepass's numbers, and none for a kind without error numbers.
+    EXPECT_EQ(host::job_statuses(host::module_options("threepass"), 2, 3),
+              "open status 2 (a spool file could not be created in the spool directory), close status 3 (a spool "
+              "file write or read failed (disk full or file gone); after an open that returned 2, that open's "
+              "failure)");
     EXPECT_EQ(host::status_text(host::module_options("postscript"), 9), "status 9");
 }
 

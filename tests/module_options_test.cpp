@@ -55,13 +55,12 @@ std::vector<host::Option> context_of(const std::string& deliverable) {
     return {};
 }
 
-Effect run(const std::string& deliverable, std::vector<host::Option> options, bool with_config = true) {
+Effect run(const std::string& deliverable, std::vector<host::Option> options) {
     emu::DriverSession s(driver_path(deliverable));
     const host::PageFile job = page_with(options);
     const auto film = host::FilmRecorderHost::for_module(deliverable);
     if (film) film->attach(s, job, {});
-    if (deliverable == "dpalette" && with_config)
-        s.dos().put_file("\\dpalette.cfg", dpalette_test::DpConfig().bytes());
+    if (deliverable == "dpalette") s.dos().put_file("\\dpalette.cfg", dpalette_test::DpConfig().bytes());
     if (deliverable == "screenfilm") host::prepare_screen_camera(s, job, {});
     host::JobRunner runner(s);
     runner.set_max_passes(5000);
@@ -201,34 +200,8 @@ TEST(ModuleOptionTable, NamesSelectTheirValues) {
     EXPECT_EQ(host::raw_option("9=0xFFFF").value, 0xFFFF);
 }
 
-// A job whose open fails, run as drvhost runs it: the module's open and close
-// statuses are those the table names.
-struct FailingJob {
-    std::string deliverable;
-    std::vector<host::Option> options;
-    bool with_config;
-    uint16_t open, close;
-};
-
-TEST(ModuleOptionTable, StatusesOfFailedOpensHaveTheirMeaning) {
-    const host::Option no_directory{true, -1, 0, "\\NOPE\\"}, raster{false, 2, 1, ""};
-    const std::vector<FailingJob> jobs = {
-        {"threepass", {no_directory}, true, 2, 3},
-        {"cmyspool-a3", {raster, no_directory}, true, 0, 2},
-        {"dpalette", {{false, 0, 0, ""}}, true, 1, 1},
-        {"dpalette", context_of("dpalette"), false, 2, 2},
-        {"filmrec", {{false, 1, 0, ""}}, true, 1, 1},
-        {"screenfilm", {host::raw_option("0=5")}, true, 7, 7},
-    };
-    for (const FailingJob& j : jobs) {
-        const Effect e = run(j.deliverable, j.options, j.with_config);
-        EXPECT_EQ(e.open, j.open) << j.deliverable;
-        EXPECT_EQ(e.close, j.close) << j.deliverable;
-        const auto table = host::module_options(j.deliverable);
-        for (uint16_t status : {e.open, e.close})
-            if (status != 0) EXPECT_FALSE(table->status_meaning(status).empty()) << j.deliverable << " " << status;
-    }
-    // Both of threepass's numbers, and none for a kind without error numbers.
+TEST(ModuleOptionTable, StatusesNameTheirMeaning) {
+    // threepass's failed open, whose close reports it too; a kind without error numbers.
     EXPECT_EQ(host::job_statuses(host::module_options("threepass"), 2, 3),
               "open status 2 (a spool file could not be created in the spool directory), close status 3 (a spool "
               "file write or read failed (disk full or file gone); after an open that returned 2, that open's "

@@ -108,6 +108,13 @@ uint16_t open_job(FarPtr<FarAddress> out, uint16_t open_code, uint16_t write_cod
     SlotHandler rect = slot_handlers[slot::fill_rect];
     rect.entry = cmyspool.raster_mode != 0 ? band_rect_entry : nullptr;
     set_slot(slot::fill_rect, rect);
+    // The raster planes take no lines or polygons.
+    static constexpr uint16_t UNDRAWN_IN_RASTER[] = {slot::draw_polyline, slot::fill_polygon};
+    for (const uint16_t s : UNDRAWN_IN_RASTER) {
+        SlotHandler h = slot_handlers[s];
+        h.entry = cmyspool.raster_mode != 0 ? nothing_drawn_entry : nullptr;
+        set_slot(s, h);
+    }
     const CmyspoolProfile& profile = cmyspool_profile;
     cmyspool.page_width = profile.page_width[page_size_index];
     cmyspool.page_height = profile.page_height[page_size_index];

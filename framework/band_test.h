@@ -8,10 +8,15 @@
 extern "C" {
 void band_span_entry();
 void band_rect_entry();
+void band_polyline_entry();
+// Answers every call as the others answer one outside the band: for a slot whose
+// handler draws nothing at all in the mode the module is in.
+void nothing_drawn_entry();
 }
 
 constexpr SlotHandler band_tested_span(SlotHandler handler) { return with_entry(handler, band_span_entry); }
 constexpr SlotHandler band_tested_rect(SlotHandler handler) { return with_entry(handler, band_rect_entry); }
+constexpr SlotHandler band_tested_polyline(SlotHandler handler) { return with_entry(handler, band_polyline_entry); }
 
 // Names the DriverInfo whose band rows the entries read; once per module, in the
 // file that defines that DriverInfo (an alias of a symbol defined elsewhere would

@@ -81,8 +81,8 @@ bool FilmRecorderHost::parse_option(const std::string& name, const std::string& 
 
 const char* FilmRecorderHost::usage() {
     return "  dpalette and filmrec drive a model of their recorder on the port option 0\n"
-           "  chooses; -o gets every byte the recorder took, --printed one PPM per\n"
-           "  exposure. dpalette reads dpalette.cfg from drive C: (see --spool-dir);\n"
+           "  chooses; -o gets every byte the recorder took, --printed a PPM and a\n"
+           "  PNG per exposure. dpalette reads dpalette.cfg from drive C: (see --spool-dir);\n"
            "  its recorder answers --camera-code N (default 0), --film-aspect A:B\n"
            "  (default 3:2) and, with --notice, raises a notice after an exposure.\n";
 }

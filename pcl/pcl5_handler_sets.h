@@ -20,7 +20,7 @@ inline constexpr SlotHandler PCL5_VECTOR_SET[PCL5_PERSONALITY_SLOT_COUNT] = {
 inline constexpr SlotHandler PCL5_RASTER_SET[PCL5_PERSONALITY_SLOT_COUNT] = {
     slot_handler<pcl5_raster_open>,     slot_handler<pcl5_raster_begin_band>, slot_handler<pcl5_raster_end_band>,
     slot_handler<pcl5_raster_close>,    {},                                   band_tested_span(slot_handler<pcl5_raster_span>),
-    slot_handler<pcl5_raster_polyline>, {},                                   band_tested_rect(slot_handler<pcl5_raster_rect>),
+    band_tested_polyline(slot_handler<pcl5_raster_polyline>), {},                                   band_tested_rect(slot_handler<pcl5_raster_rect>),
     slot_handler<pcl5_raster_begin_image>, slot_handler<pcl5_raster_image_row>,
 };
 

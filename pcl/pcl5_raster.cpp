@@ -309,8 +309,25 @@ void pcl5_raster_rect(int16_t x_left, int16_t y_low, int16_t x_right, int16_t y_
                        pcl5_raster_span);
 }
 
+namespace {
+// Every point above the band or every point below it: no segment reaches the band.
+bool beside_band(int16_t count, FarPtr<const int16_t> points) {
+    const DriverInfo& info = pcl5_info;
+    const FsRef<const int16_t>* p = points.fs();
+    bool above = true, below = true;
+    for (int16_t i = 0; i < count; ++i) {
+        const int16_t y = p[2 * i + 1];
+        above = above && y > info.band_top;
+        below = below && y < info.band_bottom;
+    }
+    return above || below;
+}
+}  // namespace
+
+// A list beside the band is answered without a change (band_polyline_entry answers
+// it the same way before the slot entry).
 void pcl5_raster_polyline(int16_t count, FarPtr<const int16_t> points, uint16_t closed) {
-    if (!point_list_usable(count, points)) return;
+    if (!point_list_usable(count, points) || beside_band(count, points)) return;
     set_dot_window();
     const FsRef<const int16_t>* p = points.fs();
     for (int16_t i = 0; i + 1 < count; ++i) {

@@ -150,10 +150,12 @@ TEST(Pcl5, HandlerSetsFollowOption3) {
     const uint32_t bare = m.map.at("bare_return").segment_offset;
     const uint32_t span_test = m.map.at("band_span_entry").segment_offset;
     const uint32_t rect_test = m.map.at("band_rect_entry").segment_offset;
+    const uint32_t polyline_test = m.map.at("band_polyline_entry").segment_offset;
     auto expect_set = [&](bool raster) {
-        for (int slot : {0, 1, 2, 3, 11, 17, 18, 6, 7, 9}) EXPECT_EQ(m.slot_entry(slot), entry) << slot;
-        // Raster spans and rectangles outside the band are answered by the band test.
+        for (int slot : {0, 1, 2, 3, 17, 18, 6, 7, 9}) EXPECT_EQ(m.slot_entry(slot), entry) << slot;
+        // Raster spans, lines and rectangles outside the band are answered by the band test.
         EXPECT_EQ(m.slot_entry(10), raster ? span_test : entry);
+        EXPECT_EQ(m.slot_entry(11), raster ? polyline_test : entry);
         EXPECT_EQ(m.slot_entry(14), raster ? rect_test : entry);
         for (int slot : {8, 13}) EXPECT_EQ(m.slot_entry(slot), raster ? bare : entry) << slot;
         for (int slot : {4, 5, 12, 15, 16, 19, 28}) EXPECT_EQ(m.slot_entry(slot), bare) << slot;

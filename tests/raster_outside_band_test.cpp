@@ -1,5 +1,6 @@
-// The banded modules of every kind answer spans and rectangles that lie outside
-// the current band in the framework's band test entries, without the full slot
+// The banded modules of every kind answer spans and rectangles (and pcl5's raster
+// lines, cmyspool's raster lines and polygons) that lie outside the current band
+// in the framework's band test entries, without the full slot
 // entry. The same calls through the full entry must leave everything the host and
 // later calls can see exactly alike: the answer, the flags and registers, every
 // byte of the module but the full entry's scratch, and the stream.
@@ -9,6 +10,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,15 +25,52 @@
 namespace {
 using emu::Reg;
 
+// A polyline or polygon call's args are its count (and closed flag); the points
+// go to a host buffer, or `at_offset` stands for their address in the buffer's segment.
 struct Call {
     uint16_t slot;
     std::vector<int16_t> args;
+    std::vector<std::pair<int16_t, int16_t>> points = {};
+    std::optional<uint16_t> at_offset = {};
 };
 
+bool takes_points(uint16_t s) { return s == slot::draw_polyline || s == slot::fill_polygon; }
+
 std::string describe(const Call& c) {
-    std::string s = c.slot == slot::draw_span ? "draw_span(" : c.slot == slot::fill_rect ? "fill_rect(" : "slot(";
+    std::string s = c.slot == slot::draw_span       ? "draw_span("
+                    : c.slot == slot::fill_rect     ? "fill_rect("
+                    : c.slot == slot::draw_polyline ? "draw_polyline("
+                    : c.slot == slot::fill_polygon  ? "fill_polygon("
+                                                    : "slot(";
     for (size_t i = 0; i < c.args.size(); ++i) s += (i ? ", " : "") + std::to_string(c.args[i]);
+    for (const auto& [x, y] : c.points) s += " (" + std::to_string(x) + ", " + std::to_string(y) + ")";
     return s + ")";
+}
+
+// Point lists beside the band, reaching into it or across it, and lists the
+// full path does not read.
+std::vector<Call> edge_lines(int16_t t, int16_t b, bool polygons) {
+    const auto y = [](int v) { return int16_t(std::clamp(v, -32768, 32767)); };
+    std::vector<std::vector<std::pair<int16_t, int16_t>>> lists;
+    for (int row : {int(t), t + 1, int(b), b - 1, 32767, -32768}) lists.push_back({{3, y(row)}, {40, y(row)}});
+    lists.push_back({{3, y(t + 1)}, {40, y(b - 1)}});                   // across the band
+    // Away from what the spans drew, so that a dot of theirs shows.
+    lists.push_back({{100, y(t + 4)}, {400, t}});                       // from above to the top row
+    lists.push_back({{200, y(b - 4)}, {205, y(b - 1)}, {500, b}});      // from below to the bottom row
+    lists.push_back({{0, y(t + 5)}, {10, b}, {20, y(t + 5)}});           // one point on the bottom row
+    lists.push_back({{0, y(t + 1)}, {5, y(t + 9)}, {9, 32767}});         // all above
+    lists.push_back({{0, y(b - 1)}, {5, y(b - 90)}, {9, -32768}, {2, y(b - 2)}});  // all below
+    lists.push_back({{7, y(t + 3)}});                                   // one point
+    std::vector<Call> calls;
+    for (const auto& l : lists) {
+        const int16_t n = int16_t(l.size());
+        for (int16_t closed : {0, 1}) calls.push_back({slot::draw_polyline, {n, closed}, l});
+        if (polygons) calls.push_back({slot::fill_polygon, {n}, l});
+    }
+    const std::vector<std::pair<int16_t, int16_t>> above = {{1, y(t + 1)}, {2, y(t + 1)}};
+    for (int16_t n : {0, -1, 0x4000}) calls.push_back({slot::draw_polyline, {n, 0}, above});
+    calls.push_back({slot::draw_polyline, {4, 0}, above, uint16_t(0xFFF4)});  // runs past its segment
+    return calls;
 }
 
 // Spans and rectangles at the band's edges (top row t, bottom row b), one row
@@ -62,6 +101,9 @@ struct Kind {
     // Whether the rectangle has the band test too (cmyspool's vector mode sends
     // every rectangle).
     bool rect_tested = true;
+    // The entries in front of the polyline and polygon slots in the job, if any.
+    const char* polyline_entry = nullptr;
+    const char* polygon_entry = nullptr;
 };
 
 struct Twin {
@@ -74,14 +116,24 @@ struct Twin {
     }
     // Points the full twin's span and rectangle entries at the full slot entry;
     // again after anything that may set the slots (options, the open).
+    std::vector<int> rerouted() const {
+        std::vector<int> slots = {int(slot::draw_span), int(slot::fill_rect)};
+        if (kind.polyline_entry) slots.push_back(slot::draw_polyline);
+        if (kind.polygon_entry) slots.push_back(slot::fill_polygon);
+        return slots;
+    }
     void route_full_twin() {
         const uint16_t entry = map.at("slot_entry").segment_offset;
-        for (int s : {int(slot::draw_span), int(slot::fill_rect)}) full.machine().write16(table_address(full) + 4u * s, entry);
+        for (int s : rerouted()) full.machine().write16(table_address(full) + 4u * s, entry);
     }
     void expect_band_tests() {
         const uint16_t entry = map.at("slot_entry").segment_offset;
         EXPECT_EQ(table_entry(fast, slot::draw_span), map.at("band_span_entry").segment_offset);
         EXPECT_EQ(table_entry(fast, slot::fill_rect), kind.rect_tested ? map.at("band_rect_entry").segment_offset : entry);
+        if (kind.polyline_entry)
+            EXPECT_EQ(table_entry(fast, slot::draw_polyline), map.at(kind.polyline_entry).segment_offset);
+        if (kind.polygon_entry)
+            EXPECT_EQ(table_entry(fast, slot::fill_polygon), map.at(kind.polygon_entry).segment_offset);
     }
     Kind kind;
     std::vector<std::shared_ptr<void>> devices;
@@ -111,14 +163,23 @@ struct Twin {
         symbol("interrupt_regs", 18);
         symbol("dispatched_slot", 2);
         symbol("module_stack", map.at("module_stack_top").segment_offset - map.at("module_stack").segment_offset);
-        for (int slot : {int(slot::draw_span), int(slot::fill_rect)})
-            blank(data + s.host().image().slot_table_offset() + 4u * slot, 2);
+        for (int slot : rerouted()) blank(data + s.host().image().slot_table_offset() + 4u * slot, 2);
         return m;
     }
 
-    void both(const Call& c) {
+    std::vector<uint16_t> words_of(emu::DriverSession& s, const Call& c) {
         std::vector<uint16_t> words(c.args.begin(), c.args.end());
-        const uint16_t a = fast.call(c.slot, words), b = full.call(c.slot, words);
+        if (!takes_points(c.slot)) return words;
+        std::vector<uint8_t> bytes;
+        for (const auto& [x, y] : c.points)
+            for (int16_t v : {x, y}) bytes.insert(bytes.end(), {uint8_t(v), uint8_t(uint16_t(v) >> 8)});
+        s.host().reset_buffers();
+        const emu::HostBuffer at = s.host().put(bytes);
+        words.insert(words.begin() + 1, {c.at_offset ? *c.at_offset : at.offset, at.segment});
+        return words;
+    }
+    void both(const Call& c) {
+        const uint16_t a = fast.call(c.slot, words_of(fast, c)), b = full.call(c.slot, words_of(full, c));
         EXPECT_EQ(a, b) << describe(c);
         for (Reg r : {Reg::flags, Reg::esi, Reg::edi, Reg::ebp, Reg::fs, Reg::gs})
             EXPECT_EQ(fast.machine().reg(r), full.machine().reg(r)) << describe(c) << " register " << int(r);
@@ -133,6 +194,8 @@ struct Twin {
         ASSERT_EQ(t, band_word(full, offsetof(DriverInfo, band_top)));
         ASSERT_EQ(b, band_word(full, offsetof(DriverInfo, band_bottom)));
         for (const Call& c : edge_calls(t, b)) both(c);
+        if (kind.polyline_entry)
+            for (const Call& c : edge_lines(t, b, kind.polygon_entry != nullptr)) both(c);
     }
     void colour(uint8_t r, uint8_t g, uint8_t b) {
         for (emu::DriverSession* s : {&fast, &full}) {
@@ -149,10 +212,10 @@ const Kind KINDS[] = {
     // A colour and a one-plane raster module; escp9-wide's last band of 684 rows is short.
     {"escp9colour-wide", {}, {}},
     {"escp9-wide", {}, {}},
-    {"pcl5", {{3, 1}}, {}},  // the raster personality
-    {"pcl5", {{3, 2}, {4, 2}}, {}},  // at 150 dpi, random thresholds
+    {"pcl5", {{3, 1}}, {}, true, "band_polyline_entry"},  // the raster personality
+    {"pcl5", {{3, 2}, {4, 2}}, {}, true, "band_polyline_entry"},  // at 150 dpi, random thresholds
     {"pclcolour", {}, {}},
-    {"cmyspool-a3", {{2, 1}}, {}},  // raster mode
+    {"cmyspool-a3", {{2, 1}}, {}, true, "nothing_drawn_entry", "nothing_drawn_entry"},  // raster mode
     {"cmyspool-small", {{2, 0}}, {}, false},  // vector mode: one band, every rectangle sent
     {"threepass", {}, {}},
     {"udkpage", {}, {}},
@@ -181,7 +244,10 @@ TEST(OutsideTheBand, AnsweredAsTheFullEntryAnswers) {
         // The entries read the band rows of the DriverInfo the module publishes.
         EXPECT_EQ(m.fast.info_far_address().segment, m.fast.host().data_segment());
         EXPECT_EQ(m.fast.info_far_address().offset, m.map.at("band_test_info").segment_offset);
-        for (emu::DriverSession* s : {&m.fast, &m.full}) s->write_info_field<uint8_t>(offsetof(DriverInfo, copies), 1);
+        for (emu::DriverSession* s : {&m.fast, &m.full}) {
+            s->write_info_field<uint8_t>(offsetof(DriverInfo, copies), 1);
+            s->set_clip(0, 0, 30000, 30000);  // the whole page: what the calls reach is drawn
+        }
         m.at_band_edges();  // in the job, before the first begin_band
         for (int band = 0, more = 1; more; ++band) {
             SCOPED_TRACE("band " + std::to_string(band));

@@ -183,6 +183,36 @@ TEST(ScreenfilmSpool, BandRowsAsRecords) {
     for (const auto& name : files) EXPECT_EQ(name.find('\\', 1), std::string::npos) << name << " in the root";
 }
 
+// A band nothing was drawn in is spooled as five blank rows in every plane, and
+// the band drawn after it holds only its own drawing.
+TEST(ScreenfilmSpool, BlankBandBetweenDrawnOnes) {
+    Film f;
+    ASSERT_EQ(f.open(), 0);
+    Drawing d(f);
+    const auto red_row = rgb_row(640, [](int) { return std::array<uint8_t, 3>{9, 0, 0}; });
+    const auto green_row = rgb_row(640, [](int) { return std::array<uint8_t, 3>{0, 7, 0}; });
+    d.image(0, 199, {red_row});
+    ASSERT_EQ(f.s.end_band(), 1);
+    ASSERT_EQ(f.s.end_band(), 1);  // rows 194..190: nothing drawn
+    d.image(0, 187, {green_row});
+    ASSERT_EQ(f.s.end_band(), 1);
+    auto equal_row = [](uint8_t v) { return std::vector<uint8_t>{6, 0, 255, v, 255, v, 127, v}; };
+    // Each plane: the rows of the three bands, top down; v(row) is the plane's level there.
+    auto plane = [&](uint8_t at_199, uint8_t at_187) {
+        std::vector<uint8_t> bytes;
+        for (int row = 199; row > 184; --row) {
+            const auto e = equal_row(row == 199 ? at_199 : row == 187 ? at_187 : 0);
+            bytes.insert(bytes.end(), e.begin(), e.end());
+        }
+        return bytes;
+    };
+    std::vector<std::vector<uint8_t>> contents;
+    for (const auto& name : f.s.dos().files()) contents.push_back(f.s.dos().file(name));
+    ASSERT_EQ(contents.size(), 3u);
+    for (const auto& want : {plane(9, 0), plane(0, 7), plane(0, 0)})
+        EXPECT_NE(std::find(contents.begin(), contents.end(), want), contents.end());
+}
+
 // Rows of 1282-byte records: the eighth straddles the 9600-byte read buffer and
 // is read whole after the reader goes back to its first byte.
 TEST(ScreenfilmSpool, RecordAcrossTheReadBufferIsReadWhole) {

@@ -17,13 +17,19 @@ char plane_paths[FILM_COLOURS][PATH_BYTES];
 ClipWindow clip;
 int16_t image_x, image_y, image_width;
 int16_t page_y_max;
+// Something was drawn into the band since it was last cleared: a blank band is
+// neither cleared again nor scanned row by row.
+bool band_drawn;
 bool serial_line_open;  // the open got as far as the camera's line
 
 FarPtr<uint8_t> band_row(uint16_t colour, int16_t row) {
     return near_far(band_planes) + (uint16_t)(colour * FILM_PLANE_BYTES + (uint16_t)row * FILM_ROW_PIXELS);
 }
 
-void clear_band() { far_fill(near_far(band_planes), 0, sizeof band_planes); }
+void clear_band() {
+    far_fill(near_far(band_planes), 0, sizeof band_planes);
+    band_drawn = false;
+}
 
 void forget_plane(uint16_t c) {
     plane_handles[c] = 0;
@@ -50,8 +56,24 @@ void end_page() {
     for (uint16_t c = 0; c < FILM_COLOURS; ++c) restart_spool_file((uint16_t)plane_handles[c], true);
 }
 
+// A blank band's rows all have the record of its first one, coded once; each
+// is still its own write, as a drawn band's are.
+uint16_t spool_blank_band() {
+    const uint16_t size = build_spool_row_record(band_row(0, 0), FILM_ROW_PIXELS, near_far(work_buffer));
+    for (uint16_t c = 0; c < FILM_COLOURS; ++c) {
+        used_levels[c][0] = 1;
+        for (int16_t r = 0; r < FILM_BAND_ROWS; ++r)
+            if (file_write((uint16_t)plane_handles[c], near_far(work_buffer), size) != (int16_t)size) {
+                status = 5;
+                return 1;
+            }
+    }
+    return 0;
+}
+
 // Each band row of each plane as one record behind the plane file's others.
 uint16_t screenfilm_spool_band() {
+    if (!band_drawn) return spool_blank_band();
     for (uint16_t c = 0; c < FILM_COLOURS; ++c)
         for (int16_t r = 0; r < FILM_BAND_ROWS; ++r)
             if (!append_spool_row((uint16_t)plane_handles[c], band_row(c, r), FILM_ROW_PIXELS, near_far(work_buffer),
@@ -128,6 +150,7 @@ void screenfilm_span(int16_t x_left, int16_t x_right, int16_t y) {
     if (x_right > PAGE_X_MAX) x_right = PAGE_X_MAX;
     if (x_right < x_left) return;
     const uint16_t n = (uint16_t)(x_right - x_left + 1);
+    band_drawn = true;
     const uint8_t levels[FILM_COLOURS] = {level_lut[0][info.colour_red], level_lut[1][info.colour_green],
                                           level_lut[2][info.colour_blue]};
     for (uint16_t c = 0; c < FILM_COLOURS; ++c)
@@ -156,6 +179,7 @@ void screenfilm_image_row(FarPtr<const uint8_t> row) {
         int32_t last = (int32_t)image_width - 1;
         if ((int32_t)image_x + last > PAGE_X_MAX) last = PAGE_X_MAX - (int32_t)image_x;
         const int16_t band_line = (int16_t)(info.band_top - image_y);
+        band_drawn = true;
         for (int32_t i = first; i <= last; ++i) {
             const uint16_t x = (uint16_t)(image_x + i);
             const uint16_t from = (uint16_t)(3 * i);
@@ -176,7 +200,7 @@ uint16_t screenfilm_end_band() {
         info.band_top = (int16_t)(info.band_top - FILM_BAND_ROWS);
         info.band_bottom = (int16_t)(info.band_bottom - FILM_BAND_ROWS);
         if (info.band_bottom < 0) info.band_bottom = 0;
-        clear_band();
+        if (band_drawn) clear_band();
         return 1;
     }
     info.band_top = page_y_max;

@@ -118,6 +118,21 @@ Options finest_on_largest_paper(const std::string& path) {
             const long area = long(g.x_max + 1) * (g.y_max + 1);
             if (g.x_max >= 0 && area >= best_area) best_area = area, best = o;
         }
+    // A further choice that enlarges the page (cmyk-small's width) is taken too;
+    // one that leaves the size alone (a mode, a dither, a port) keeps its first value.
+    for (const host::ModuleOption& option : table->options) {
+        if (option.role != host::ModuleOption::other || option.changes_nothing) continue;
+        Options widest = best;
+        for (const host::OptionValue& x : option.values) {
+            Options o = best;
+            std::erase_if(o, [&](const host::Option& y) { return y.number == option.number; });
+            o.push_back({false, option.number, x.value, ""});
+            const Geometry g = probe(path, o);
+            const long area = long(g.x_max + 1) * (g.y_max + 1);
+            if (g.x_max >= 0 && area > best_area) best_area = area, widest = o;
+        }
+        best = widest;
+    }
     return best;
 }
 
@@ -208,9 +223,18 @@ struct CallMeter {
     }
 };
 
-bool is_drawing_slot(uint16_t s) {
-    return s == slot::draw_span || s == slot::fill_rect || s == slot::draw_polyline || s == slot::fill_polygon ||
-           s == slot::draw_arc || s == slot::fill_ellipse || s == slot::fill_pie;
+// The drawing slots, by the names the cheapest calls are printed under.
+const char* drawing_slot_name(uint16_t s) {
+    switch (s) {
+    case slot::draw_span: return "span";
+    case slot::fill_rect: return "rect";
+    case slot::draw_polyline: return "polyline";
+    case slot::fill_polygon: return "polygon";
+    case slot::draw_arc: return "arc";
+    case slot::fill_ellipse: return "ellipse";
+    case slot::fill_pie: return "pie";
+    default: return nullptr;
+    }
 }
 
 // A symbol's function name, without its parameter list.
@@ -306,10 +330,15 @@ void bench_page(const std::string& path, const std::string& page_name, const Opt
     }
 
     uint64_t calls = 0, image_instructions = 0, cheapest_draw = UINT64_MAX;
+    std::string cheapest_by_slot;
     for (const auto& [s, c] : meter.by_slot) {
         calls += c.calls;
         if (s == slot::image_row) image_instructions += c.instructions;
-        if (is_drawing_slot(s)) cheapest_draw = std::min(cheapest_draw, c.cheapest);
+        if (const char* name = drawing_slot_name(s)) {
+            cheapest_draw = std::min(cheapest_draw, c.cheapest);
+            cheapest_by_slot += std::string(cheapest_by_slot.empty() ? "" : ", ") + name + " " +
+                                std::to_string(c.cheapest);
+        }
     }
     const double bytes = double(r.stream.size());
     std::printf("%s %s: %d x %d dots, %zu passes, %llu slot calls, %.0f device bytes\n",
@@ -318,7 +347,8 @@ void bench_page(const std::string& path, const std::string& page_name, const Opt
     std::printf("  %llu instructions: %.2f per page dot, %.1f per device byte", (unsigned long long)n, double(n) / dots,
                 bytes ? double(n) / bytes : 0.0);
     if (pixels) std::printf(", image rows %.1f per picture pixel", double(image_instructions) / double(pixels));
-    if (cheapest_draw != UINT64_MAX) std::printf(", cheapest drawing call %llu", (unsigned long long)cheapest_draw);
+    if (cheapest_draw != UINT64_MAX)
+        std::printf(", cheapest drawing call %llu (%s)", (unsigned long long)cheapest_draw, cheapest_by_slot.c_str());
     std::printf("\n  386SX-16 %.1f s, 486DX2-66 %.1f s, port %.1f s; host %.2f s wall, %.0f M instructions/s\n",
                 double(n) / SX16_RATE, double(n) / DX2_66_RATE, bytes / PORT_BYTES_PER_SECOND, wall,
                 double(n) / wall / 1e6);
@@ -352,7 +382,11 @@ int main(int argc, char** argv) {
     try {
         for (const std::string& m : modules) {
             const Options o = with_settings(finest_on_largest_paper(m), settings, m);
-            std::printf("%s: slot call %.2f us\n", std::filesystem::path(m).stem().c_str(), microseconds_per_call(m));
+            std::string settings_text;
+            for (const host::Option& x : o)
+                if (!x.is_string) settings_text += " " + std::to_string(x.number) + "=" + std::to_string(x.value);
+            std::printf("%s: options%s; slot call %.2f us\n", std::filesystem::path(m).stem().c_str(),
+                        settings_text.empty() ? " (none)" : settings_text.c_str(), microseconds_per_call(m));
             for (const std::string& p : pages) bench_page(m, p, o);
         }
     } catch (const std::exception& e) {

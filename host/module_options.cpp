@@ -396,7 +396,7 @@ ModuleOptions filmrec_options() {
                                      {2, "2048wide", "2048 x 1366 dots, recorder mode 1"},
                                      {3, "4096wide", "4096 x 2731 dots, recorder mode 1"}},
                                     0, Role::resolution),
-                             "none: no width", true),
+                             "none: the open fails", true),
              // Option 1 sets the mode too, so only a later option 2 changes it.
              without_default(choice(2, "recorder-mode",
                                     {{0, "2048x1365", "recorder mode 0 (2048 x 1365), after option 1"},

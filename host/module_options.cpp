@@ -169,7 +169,7 @@ ModuleOptions cmyspool_options(const std::string& deliverable) {
             {SPOOL_DIRECTORY},
             {{1, "too little free space on drive C: for the page's three spool planes"},
              {2, "a spool file could not be created in the spool directory"},
-             {3, "a spool file write came back short (disk full)"}}};
+             {3, "a spool file write came back short (disk full), or a spool file could not be read back or emptied"}}};
 }
 
 // ---- compact band printers --------------------------------------------------
@@ -198,7 +198,8 @@ ModuleOptions threepass_options(const std::string& deliverable) {
              choice(2, "paper", papers, 0, Role::paper)},
             {SPOOL_DIRECTORY},
             {{2, "a spool file could not be created in the spool directory"},
-             {3, "a spool file write or read failed (disk full or file gone)"}}};
+             {3, "a spool file write or read failed (disk full or file gone); after an open that returned 2, that "
+                 "open's failure"}}};
 }
 
 ModuleOptions udkpage_options(const std::string& deliverable) {
@@ -368,10 +369,10 @@ ModuleOptions dpalette_options() {
                                      {2, "2048wide", "2048 dots wide, 8 rows a band"},
                                      {3, "4096wide", "4096 dots wide, 4 rows a band"}},
                                     0, Role::resolution),
-                             "none: no width unless dpalette.cfg sets one", true)},
+                             "none: the open fails", true)},
             {{0, "config-directory", "directory of dpalette.cfg and the film tables, without a final backslash",
               "(empty: the root of C:)"}},
-            {{1, "no printer port, recorder not ready, reset failed or film not accepted"},
+            {{1, "no printer port or no width chosen, recorder not ready, reset failed or film not accepted"},
              {2, "no readable dpalette.cfg, or no usable camera or film answer"},
              {3, "the recorder reported an error during the page setup or a band, or a row transfer failed"},
              {4, "a film table could not be read or was refused"},
@@ -395,15 +396,18 @@ ModuleOptions filmrec_options() {
                                      {2, "2048wide", "2048 x 1366 dots, recorder mode 1"},
                                      {3, "4096wide", "4096 x 2731 dots, recorder mode 1"}},
                                     0, Role::resolution),
-                             "none: no width", true),
-             choice(2, "recorder-mode",
-                    {{0, "2048x1365", "recorder mode 0 (2048 x 1365), after option 1"},
-                     {1, "4096x2731", "recorder mode 1 (4096 x 2731), after option 1"}},
-                    0)},
+                             "none: the open fails", true),
+             // Option 1 sets the mode too, so only a later option 2 changes it.
+             without_default(choice(2, "recorder-mode",
+                                    {{0, "2048x1365", "recorder mode 0 (2048 x 1365), after option 1"},
+                                     {1, "4096x2731", "recorder mode 1 (4096 x 2731), after option 1"}},
+                                    0),
+                             "as option 1 sets it: mode 0 with 512wide, else mode 1", false)},
             {{0, "text", "kept, changes nothing", "(empty)", true}},
-            {{1, "the recorder did not answer (no port chosen, no width, or a reset after a copy failed)"},
-             {2, "the recorder's result line was set"},
-             {5, "the commands of a pass failed"}}};
+            {{1, "no port or no width chosen, the recorder did not answer the open's probe, or the reset after a "
+                 "copy failed"},
+             {2, "the recorder's result line (PE or DSR) was set at the open's probe"},
+             {5, "a pass's start commands or one of its rows could not be sent"}}};
 }
 
 ModuleOptions screenfilm_options() {

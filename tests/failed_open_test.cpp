@@ -13,6 +13,7 @@
 #include "emulator/dpalette_device.h"
 #include "emulator/driver_session.h"
 #include "emulator/port_recorder_device.h"
+#include "host/module_options.h"
 
 namespace {
 
@@ -80,6 +81,12 @@ const std::vector<FailedOpen>& failed_opens() {
              k.s.dos().set_free_space({0, 0, 0});
          },
          1, 0, {"close(0) ", "close(1) "}, {"", ""}},
+        {"cmyspool raster, third spool file refused", "cmyspool-a3",
+         [](Kit& k) {
+             k.s.set_option(2, 1);
+             refuse_third_file(k);
+         },
+         0, 2, {"close(0) ", "close(1) "}, {"", ""}},
         {"dpalette, no port (LPT4)", "dpalette",
          [](Kit& k) {
              k.palette = std::make_unique<emu::DpaletteDevice>(k.s.machine(), k.s.clock(), k.s.bios_data(), 1, 0x378);
@@ -162,6 +169,10 @@ TEST(FailedOpen, TheCloseReportsItAndUndoesWhatTheOpenMade) {
             const Kit::Sent before = k.sent();
             const uint32_t start = k.s.clock().ticks();
             EXPECT_EQ(k.s.close(abort), c.close_result);
+            // drvhost names both results from its table of the kind.
+            for (uint16_t result : {c.open_result, c.close_result})
+                if (result != 0)
+                    EXPECT_NE(host::module_options(c.deliverable)->status_meaning(result), "") << "status " << result;
             EXPECT_LE(k.s.clock().ticks() - start, c.close_ticks_at_most);
             const Kit::Sent after = k.sent();
             EXPECT_EQ(after.channel.substr(before.channel.size()), c.channel_by_close[abort]);

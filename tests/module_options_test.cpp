@@ -48,7 +48,9 @@ host::PageFile page_with(const std::vector<host::Option>& options) {
 // Settings the module needs to open, or to show the option under test at all.
 std::vector<host::Option> context_of(const std::string& deliverable) {
     if (deliverable == "dpalette") return {{false, 0, 0, ""}, {false, 1, 0, ""}};
-    if (deliverable == "filmrec") return {{false, 0, 3, ""}, {false, 1, 0, ""}};
+    // Width 1024 puts the recorder in mode 1, so a default of option 2 that
+    // holds only after 512wide shows.
+    if (deliverable == "filmrec") return {{false, 0, 3, ""}, {false, 1, 1, ""}};
     if (deliverable == "pcl5") return {{false, 3, 1, ""}};  // the dither shows in the raster personality only
     return {};
 }
@@ -132,6 +134,20 @@ TEST_P(ModuleOptionTable, EachValueDoesWhatItsMeaningSays) {
     }
 }
 
+TEST_P(ModuleOptionTable, RequiredOptionsAreThoseTheOpenFailsWithout) {
+    const std::string name = GetParam().name;
+    const auto table = host::module_options(name);
+    ASSERT_TRUE(table);
+    for (const host::ModuleOption& o : table->options) {
+        if (!o.required) continue;
+        std::vector<host::Option> options = context_of(name);
+        std::erase_if(options, [&](const host::Option& c) { return c.number == o.number; });
+        const Effect without = run(name, options);
+        EXPECT_NE(without.open, 0) << host::describe(o);
+        EXPECT_FALSE(table->status_meaning(without.open).empty()) << "open status " << without.open;
+    }
+}
+
 TEST_P(ModuleOptionTable, ValuesOutsideTheTableAreRefusedWithTheOptionsLine) {
     const auto table = host::module_options(GetParam().name);
     ASSERT_TRUE(table);
@@ -185,12 +201,11 @@ TEST(ModuleOptionTable, NamesSelectTheirValues) {
 }
 
 TEST(ModuleOptionTable, StatusesNameTheirMeaning) {
-    const auto threepass = host::module_options("threepass");
-    EXPECT_EQ(host::job_statuses(threepass, 2, 0),
-              "open status 2 (a spool file could not be created in the spool directory), close status 0");
-    const auto cmyspool = host::module_options("cmyspool-a3");
-    EXPECT_EQ(host::job_statuses(cmyspool, 0, 3),
-              "open status 0, close status 3 (a spool file write came back short (disk full))");
+    // threepass's failed open, whose close reports it too; a kind without error numbers.
+    EXPECT_EQ(host::job_statuses(host::module_options("threepass"), 2, 3),
+              "open status 2 (a spool file could not be created in the spool directory), close status 3 (a spool "
+              "file write or read failed (disk full or file gone); after an open that returned 2, that open's "
+              "failure)");
     EXPECT_EQ(host::status_text(host::module_options("postscript"), 9), "status 9");
 }
 

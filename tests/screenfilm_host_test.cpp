@@ -7,19 +7,17 @@
 #include "emulator/module_map.h"
 #include "host/job_runner.h"
 #include "host/screen_camera_job.h"
+#include "host/picture_file.h"
 #include "screenfilm_support.h"
 
 namespace {
 
+// A frame as the host reads every picture.
 std::vector<uint8_t> read_ppm_pixels(const std::string& path, int& width, int& height) {
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int maxval;
-    in >> magic >> width >> height >> maxval;
-    in.get();
-    std::vector<uint8_t> px(size_t(width) * size_t(height) * 3);
-    in.read(reinterpret_cast<char*>(px.data()), std::streamsize(px.size()));
-    return px;
+    host::Picture p = host::read_picture(path);
+    width = p.width;
+    height = p.height;
+    return std::move(p.rgb);
 }
 
 TEST(ScreenfilmHost, FramesShowTheLevelsDrawn) {

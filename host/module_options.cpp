@@ -36,6 +36,12 @@ ModuleOption without_default(ModuleOption o, std::string note, bool required) {
     return o;
 }
 
+ModuleOption larger_as(ModuleOption o, uint16_t as, uint16_t up_to = 65535) {
+    o.larger_as = as;
+    o.larger_up_to = up_to;
+    return o;
+}
+
 ModuleOption kept(ModuleOption o) {
     o.changes_nothing = true;
     return o;
@@ -124,7 +130,8 @@ ModuleOptions raster_options(const RasterRow& r) {
     return {r.deliverable,
             "raster",
             {speed(), choice(2, "resolution", modes, 0, Role::resolution), choice(3, "paper", papers, 0, Role::paper),
-             choice(4, "dither", {{0, "pattern", "ordered pattern halftone"}, {1, "random", "random halftone"}}, 0)},
+             larger_as(choice(4, "dither", {{0, "pattern", "ordered pattern halftone"}, {1, "random", "random halftone"}}, 0),
+                       1)},
             {},
             {}};
 }
@@ -161,10 +168,11 @@ ModuleOptions cmyspool_options(const std::string& deliverable) {
     return {deliverable,
             "cmyspool",
             {speed(),
-             choice(2, "mode",
-                    {{0, "vector", "vector command stream with an 8-colour palette"},
-                     {1, "raster", "halftoned cyan, magenta and yellow planes spooled to C:"}},
-                    0),
+             larger_as(choice(2, "mode",
+                              {{0, "vector", "vector command stream with an 8-colour palette"},
+                               {1, "raster", "halftoned cyan, magenta and yellow planes spooled to C:"}},
+                              0),
+                       1),
              page},
             {SPOOL_DIRECTORY},
             {{1, "too little free space on drive C: for the page's three spool planes"},
@@ -243,7 +251,8 @@ ModuleOptions cmyk_large_options() {
                      {2, "", "sends ESC D054000 at open"},
                      {3, "", "sends ESC D072000 at open"}},
                     0),
-             choice(4, "mode5", {{0, "off", "sends CSI <5l at open"}, {1, "on", "sends CSI <5h at open"}}, 0)},
+             larger_as(choice(4, "mode5", {{0, "off", "sends CSI <5l at open"}, {1, "on", "sends CSI <5h at open"}}, 0),
+                       1)},
             {},
             {}};
 }
@@ -304,11 +313,14 @@ ModuleOptions hpgl_options() {
                                      {1, "thick", "pen width and gap tolerance 20"}},
                                     0),
                              "pen width 10, gap tolerance 0", false),
-             choice(5, "fill", {{0, "filled", "areas filled with hatch lines"}, {1, "outline", "areas as outlines"}}, 0),
-             choice(6, "plotting",
-                    {{0, "direct", "direct: the page drawn once per pen"},
-                     {1, "spooled", "spooled to C:, clipped and replayed per copy"}},
-                    0)},
+             larger_as(
+                 choice(5, "fill", {{0, "filled", "areas filled with hatch lines"}, {1, "outline", "areas as outlines"}}, 0),
+                 1),
+             larger_as(choice(6, "plotting",
+                              {{0, "direct", "direct: the page drawn once per pen"},
+                               {1, "spooled", "spooled to C:, clipped and replayed per copy"}},
+                              0),
+                       1)},
             {{-1, "spool-directory", "directory of the spool file, ending in a backslash (at most 115 characters)",
               "(empty: the current directory)"}},
             {}};
@@ -328,11 +340,12 @@ ModuleOptions pcl5_options() {
                      {1, "raster300", "PCL raster, 300 dpi"},
                      {2, "raster150", "PCL raster, 150 dpi"}},
                     0, Role::resolution),
-             choice(4, "dither",
-                    {{0, "clustered", "clustered pattern (raster personality)"},
-                     {1, "dispersed", "dispersed pattern (raster personality)"},
-                     {2, "random", "random (raster personality)"}},
-                    0)},
+             larger_as(choice(4, "dither",
+                              {{0, "clustered", "clustered pattern (raster personality)"},
+                               {1, "dispersed", "dispersed pattern (raster personality)"},
+                               {2, "random", "random (raster personality)"}},
+                              0),
+                       2)},
             {},
             {}};
 }
@@ -349,7 +362,9 @@ ModuleOptions pclcolour_options() {
                      {3, "a3", "A3, 1984 x 2880 dots at 180 dpi"},
                      {4, "a4", "A4, 1440 x 1980 dots at 180 dpi"}},
                     0, Role::paper),
-             choice(4, "print-mode", {{0, "normal", "nothing more at open"}, {1, "kw3", "sends ESC &k3W at open"}}, 0),
+             // The module keeps the value's low byte only, so 256 would act as 0.
+             larger_as(choice(4, "print-mode", {{0, "normal", "nothing more at open"}, {1, "kw3", "sends ESC &k3W at open"}}, 0),
+                       1, 255),
              range(5, "paper-source", 0, 32766, "sent as ESC &l<value + 1>H", 0)},
             {},
             {}};
@@ -398,11 +413,12 @@ ModuleOptions filmrec_options() {
                                     0, Role::resolution),
                              "none: the open fails", true),
              // Option 1 sets the mode too, so only a later option 2 changes it.
-             without_default(choice(2, "recorder-mode",
-                                    {{0, "2048x1365", "recorder mode 0 (2048 x 1365), after option 1"},
-                                     {1, "4096x2731", "recorder mode 1 (4096 x 2731), after option 1"}},
-                                    0),
-                             "as option 1 sets it: mode 0 with 512wide, else mode 1", false)},
+             larger_as(without_default(choice(2, "recorder-mode",
+                                              {{0, "2048x1365", "recorder mode 0 (2048 x 1365), after option 1"},
+                                               {1, "4096x2731", "recorder mode 1 (4096 x 2731), after option 1"}},
+                                              0),
+                                       "as option 1 sets it: mode 0 with 512wide, else mode 1", false),
+                       1)},
             {{0, "text", "kept, changes nothing", "(empty)", true}},
             {{1, "no port or no width chosen, the recorder did not answer the open's probe, or the reset after a "
                  "copy failed"},
@@ -466,8 +482,15 @@ std::pair<std::string, std::string> split_setting(const std::string& text) {
 }
 }  // namespace
 
+uint16_t ModuleOption::highest_listed() const {
+    uint16_t highest = 0;
+    for (const OptionValue& x : values) highest = std::max(highest, x.value);
+    return highest;
+}
+
 bool ModuleOption::valid(uint16_t v) const {
     if (values.empty()) return v >= low && v <= high;
+    if (larger_as && v > highest_listed() && v <= larger_up_to) return true;
     return std::any_of(values.begin(), values.end(), [&](const OptionValue& x) { return x.value == v; });
 }
 
@@ -536,6 +559,10 @@ std::string describe(const ModuleOption& o) {
             line += (i ? "; " : " ") + std::to_string(v.value) + (v.name.empty() ? "" : " " + v.name) + " (" +
                     v.meaning + ")";
         }
+        if (o.larger_as)
+            line += "; any larger value" +
+                    (o.larger_up_to == 65535 ? std::string() : " up to " + std::to_string(o.larger_up_to)) + " as " +
+                    std::to_string(*o.larger_as);
     }
     if (o.default_value) {
         line += "; default " + std::to_string(*o.default_value);

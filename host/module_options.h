@@ -35,7 +35,13 @@ struct ModuleOption {
     std::string default_note;          // said instead when there is no default value
     bool required = false;             // the module does not open without it
     bool changes_nothing = false;      // kept by the module, no output depends on it
+    // A flag the module tests for non-zero, or a choice whose last entry also
+    // covers every value above it: the listed value that each value above the
+    // listed ones, up to larger_up_to, acts as.
+    std::optional<uint16_t> larger_as;
+    uint16_t larger_up_to = 65535;
 
+    uint16_t highest_listed() const;
     bool valid(uint16_t v) const;
     const OptionValue* value_named(const std::string& name) const;
 };

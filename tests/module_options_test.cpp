@@ -108,6 +108,14 @@ TEST_P(ModuleOptionTable, EachValueDoesWhatItsMeaningSays) {
         for (const host::OptionValue& v : o.values) cases.push_back({v.meaning, v.value});
         if (o.values.empty())
             for (uint16_t v : {o.low, o.high}) cases.push_back({std::to_string(v), v});
+        if (o.larger_as) {
+            const auto as = std::find_if(o.values.begin(), o.values.end(),
+                                         [&](const host::OptionValue& v) { return v.value == *o.larger_as; });
+            ASSERT_NE(as, o.values.end()) << host::describe(o);
+            // 256 catches a module that keeps only the value's low byte.
+            for (uint16_t v : {uint16_t(o.highest_listed() + 5), uint16_t(256), o.larger_up_to})
+                if (v > o.highest_listed() && v <= o.larger_up_to) cases.push_back({as->meaning, v});
+        }
         std::vector<Effect> effects;
         for (const auto& c : cases) effects.push_back(run(name, with(name, o, c.second)));
         for (size_t i = 0; i < cases.size(); ++i) {
@@ -166,6 +174,7 @@ TEST_P(ModuleOptionTable, ValuesOutsideTheTableAreRefusedWithTheOptionsLine) {
         uint16_t above = 0;
         for (const host::OptionValue& v : o.values) above = std::max<uint16_t>(above, uint16_t(v.value + 1));
         if (o.values.empty()) above = uint16_t(o.high + 1);
+        if (o.larger_as) above = uint16_t(o.larger_up_to + 1);
         for (const std::string& bad : {std::to_string(above), std::string("abc"), std::string("-1")}) {
             if (bad == "0") continue;  // a range that takes every value
             try {
@@ -198,6 +207,19 @@ TEST(ModuleOptionTable, NamesSelectTheirValues) {
     EXPECT_EQ(host::checked_option(*cmyspool, "3=3024x4800").value, 1);
     EXPECT_EQ(host::raw_option("2=7").value, 7);
     EXPECT_EQ(host::raw_option("9=0xFFFF").value, 0xFFFF);
+}
+
+TEST(ModuleOptionTable, LargerValuesTheModuleTakesAlikeAreListed) {
+    const auto pcl5 = host::module_options("pcl5");
+    ASSERT_TRUE(pcl5);
+    EXPECT_EQ(host::checked_option(*pcl5, "4=7").value, 7);
+    EXPECT_NE(host::describe(*pcl5->option(4)).find("(random (raster personality)); any larger value as 2; default 0"),
+              std::string::npos)
+        << host::describe(*pcl5->option(4));
+    const auto pclcolour = host::module_options("pclcolour");
+    ASSERT_TRUE(pclcolour);
+    EXPECT_NE(host::describe(*pclcolour->option(4)).find("; any larger value up to 255 as 1;"), std::string::npos)
+        << host::describe(*pclcolour->option(4));
 }
 
 TEST(ModuleOptionTable, StatusesNameTheirMeaning) {

@@ -524,6 +524,13 @@ std::string deliverable_of(const std::string& module_path) {
     return name;
 }
 
+std::optional<RasterDpi> raster_dpi(const std::string& deliverable, int mode) {
+    if (mode < 0 || mode > 2) return std::nullopt;
+    for (const RasterRow& r : RASTER_ROWS)
+        if (deliverable == r.deliverable) return RasterDpi{r.x_dpi[mode], r.y_dpi[mode]};
+    return std::nullopt;
+}
+
 std::optional<ModuleOptions> module_options(const std::string& deliverable) {
     for (const RasterRow& r : RASTER_ROWS)
         if (deliverable == r.deliverable) return raster_options(r);

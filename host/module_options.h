@@ -73,6 +73,12 @@ struct ModuleOptions {
 std::string deliverable_of(const std::string& module_path);
 // Nothing for a deliverable the host has no table for.
 std::optional<ModuleOptions> module_options(const std::string& deliverable);
+// A raster printer's dots per inch, across and down, in resolution mode 0..2
+// (option 2); nothing for other deliverables.
+struct RasterDpi {
+    int x, y;
+};
+std::optional<RasterDpi> raster_dpi(const std::string& deliverable, int mode);
 
 // The option's line as --options prints it.
 std::string describe(const ModuleOption& o);

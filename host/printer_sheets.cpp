@@ -3,40 +3,27 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/decoders/decoders.h"
+#include "host/module_options.h"
+
 namespace host {
 namespace {
 using decoders::SheetLayout;
 
-// The raster printers' resolution modes (dots per inch across and down, by
-// option 2) and the size of their head's dot: a 24-pin head's dot is about
-// 1/100 inch (0.25 mm), a 9-pin or 7-dot head's 1/72, so in the modes finer than
-// that a dot covers its neighbours (the modes whose black is a screen rely on
-// it). 0: the dot is the pitch (page printers).
-struct RasterModes {
-    const char* names[6];
-    int x_dpi[3], y_dpi[3];
-    int head_dot_dpi;
-};
-const RasterModes RASTER_MODES[] = {
-    {{"sixbit-colour", "sixbit-mono"}, {180, 360, 360}, {180, 180, 180}, 100},
-    {{"escp24colour-wide", "escp24colour-narrow", "escp24-wide", "escp24-narrow"}, {60, 180, 360}, {60, 180, 180}, 100},
-    {{"escp24-180"}, {60, 120, 180}, {60, 180, 180}, 100},
-    {{"escp9colour-wide", "escp9colourb-wide", "escp9hi-wide", "escp9hi-narrow", "escp9b-wide", "escp9b-widedark"},
-     {60, 120, 240}, {72, 72, 216}, 72},
-    {{"escp9b-narrow"}, {60, 120, 240}, {72, 72, 216}, 72},
-    {{"escp9colour-narrow"}, {60, 120, 240}, {72, 72, 72}, 72},
-    {{"escp9-wide", "escp9-narrow"}, {60, 120, 120}, {72, 72, 72}, 72},
-    {{"ibm24-wide"}, {60, 180, 360}, {72, 180, 180}, 100},
-    {{"etx7-wide", "etx7-narrow"}, {72, 144, 144}, {72, 72, 72}, 72},
-    {{"pcl-192"}, {96, 192, 192}, {96, 96, 192}, 0},
-    {{"pcl-copies300", "pcl-300"}, {75, 150, 300}, {75, 150, 300}, 0},
-};
-
-const RasterModes* raster_modes(const std::string& deliverable) {
-    for (const RasterModes& r : RASTER_MODES)
-        for (const char* n : r.names)
-            if (n && deliverable == n) return &r;
-    return nullptr;
+// The size of a raster printer's dot, as dots per inch: a 24-pin head's dot is
+// about 1/100 inch (0.25 mm), a 9-pin or 7-dot head's 1/72, so in the modes finer
+// than that a dot covers its neighbours (the modes whose black is a screen rely
+// on it). 0: the dot is the pitch (page printers).
+int head_dot_dpi(decoders::Dialect d) {
+    using decoders::Dialect;
+    switch (d) {
+        case Dialect::sixbit24:
+        case Dialect::escp24:
+        case Dialect::ibm24: return 100;
+        case Dialect::escp9:
+        case Dialect::etx7: return 72;
+        default: return 0;
+    }
 }
 
 // threepass paper tables by option 2, in device dots at dot size 1: the top
@@ -91,15 +78,13 @@ int option_value(const std::vector<Option>& options, int number, int fallback) {
 std::optional<SheetLayout> printer_sheet(const std::string& d, const DriverInfo& info,
                                          const std::vector<Option>& options, const decoders::PrintedPage& page) {
     const double w = info.x_max + 1.0, h = info.y_max + 1.0;
-    if (const RasterModes* r = raster_modes(d)) {
-        const int mode = std::clamp(option_value(options, 2, 0), 0, 2);
-        const double x_dpi = r->x_dpi[mode], y_dpi = r->y_dpi[mode];
-        const double x_upi = page.x_units_per_inch ? page.x_units_per_inch : x_dpi;
-        const double y_upi = page.y_units_per_inch ? page.y_units_per_inch : y_dpi;
-        SheetLayout s = page_of_dots(x_upi, y_upi, x_dpi, y_dpi, w, h);
-        if (r->head_dot_dpi) {
-            s.dot_width = std::max(s.x_pitch, x_upi / r->head_dot_dpi);
-            s.dot_height = std::max(s.y_pitch, y_upi / r->head_dot_dpi);
+    if (const auto dpi = raster_dpi(d, std::clamp(option_value(options, 2, 0), 0, 2))) {
+        const double x_upi = page.x_units_per_inch ? page.x_units_per_inch : dpi->x;
+        const double y_upi = page.y_units_per_inch ? page.y_units_per_inch : dpi->y;
+        SheetLayout s = page_of_dots(x_upi, y_upi, dpi->x, dpi->y, w, h);
+        if (const int head = head_dot_dpi(*decoders::dialect_of_deliverable(d))) {
+            s.dot_width = std::max(s.x_pitch, x_upi / head);
+            s.dot_height = std::max(s.y_pitch, y_upi / head);
         }
         return s;
     }

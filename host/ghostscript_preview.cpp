@@ -1,7 +1,5 @@
 #include "host/ghostscript_preview.h"
 
-#include "host/picture_file.h"
-
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -98,10 +96,7 @@ std::vector<RgbPicture> render_postscript(const std::vector<uint8_t>& stream, in
         if (e.path().extension() == ".ppm") files.push_back(e.path());
     std::sort(files.begin(), files.end());
     std::vector<RgbPicture> pages;
-    for (const fs::path& f : files) {
-        Picture page = read_picture(f.string());
-        pages.push_back({page.width, page.height, std::move(page.rgb), double(dpi)});
-    }
+    for (const fs::path& f : files) pages.push_back({read_picture(f.string()), double(dpi)});
     return pages;
 }
 

@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "host/picture_file.h"
+
 namespace host {
 
-struct RgbPicture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;  // width x height x 3, top row first
-    double dpi = 0;           // 0: not known
+// A picture with the resolution it is shown at.
+struct RgbPicture : Picture {
+    double dpi = 0;  // 0: not known
 };
 
 // What the spooler sends ahead of the job: definitions for the printer-only

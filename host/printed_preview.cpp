@@ -26,7 +26,7 @@ PrintedPreview printed_preview(const std::string& deliverable, emu::DriverSessio
         const auto colours = pen_colours(session);
         for (const decoders::PlottedCopy& copy : decoders::decode_hpgl(stream)) {
             decoders::RgbImage image = decoders::draw_copy(copy, colours, 10);
-            preview.pictures.push_back({image.width, image.height, std::move(image.rgb), 0});
+            preview.pictures.push_back({{image.width, image.height, std::move(image.rgb)}, 0});
         }
         preview.what = preview.pictures.size() == 1 ? "plotted copy" : "plotted copies";
         return preview;
@@ -43,7 +43,7 @@ PrintedPreview printed_preview(const std::string& deliverable, emu::DriverSessio
         // One picture a sheet; a printer's copy count goes no higher than 999.
         for (int copy = 0; copy < std::clamp(page.copies, 1, 999); ++copy)
             preview.pictures.push_back(
-                {on_paper.image.width, on_paper.image.height, decoders::rgb_of(on_paper.image), on_paper.dpi});
+                {{on_paper.image.width, on_paper.image.height, decoders::rgb_of(on_paper.image)}, on_paper.dpi});
     }
     preview.what = "printed page(s)";
     return preview;

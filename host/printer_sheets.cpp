@@ -1,7 +1,6 @@
 #include "host/printer_sheets.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "host/decoders/decoders.h"
 #include "host/module_options.h"

@@ -182,17 +182,15 @@ ModuleOptions cmyspool_options(const std::string& deliverable) {
 
 // ---- compact band printers --------------------------------------------------
 
+const std::map<std::string, std::vector<ThreepassPaper>> THREEPASS_PAPERS = {
+    {"threepass", {{170, 2432, 2673}, {375, 2432, 3225}, {88, 2368, 2904}, {46, 2368, 3508}}},
+    {"threepass-wide", {{129, 2479, 2673}, {285, 3249, 4473}, {265, 3392, 4335}, {145, 2419, 2882}}},
+};
+
 ModuleOptions threepass_options(const std::string& deliverable) {
-    struct Paper {
-        int top, width, bottom;
-    };
-    static const std::map<std::string, std::vector<Paper>> PAPERS = {
-        {"threepass", {{170, 2432, 2673}, {375, 2432, 3225}, {88, 2368, 2904}, {46, 2368, 3508}}},
-        {"threepass-wide", {{129, 2479, 2673}, {285, 3249, 4473}, {265, 3392, 4335}, {145, 2419, 2882}}},
-    };
     Values papers;
     for (size_t p = 0; p < 4; ++p) {
-        const Paper& q = PAPERS.at(deliverable)[p];
+        const ThreepassPaper& q = THREEPASS_PAPERS.at(deliverable)[p];
         const std::string w = std::to_string(q.width), h = std::to_string(q.bottom - q.top);
         papers.push_back({uint16_t(p), w + "x" + h, w + " x " + h + " dots at dot size 1"});
     }
@@ -522,6 +520,12 @@ std::string deliverable_of(const std::string& module_path) {
     std::string name = std::filesystem::path(module_path).stem().string();
     for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
     return name;
+}
+
+std::optional<ThreepassPaper> threepass_paper(const std::string& deliverable, int paper) {
+    const auto it = THREEPASS_PAPERS.find(deliverable);
+    if (it == THREEPASS_PAPERS.end() || paper < 0 || paper > 3) return std::nullopt;
+    return it->second[size_t(paper)];
 }
 
 std::optional<RasterDpi> raster_dpi(const std::string& deliverable, int mode) {

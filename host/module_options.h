@@ -79,6 +79,12 @@ struct RasterDpi {
     int x, y;
 };
 std::optional<RasterDpi> raster_dpi(const std::string& deliverable, int mode);
+// threepass's paper by option 2, in device dots at dot size 1: the top skip
+// before the page, the page width and the bottom of the page.
+struct ThreepassPaper {
+    int top, width, bottom;
+};
+std::optional<ThreepassPaper> threepass_paper(const std::string& deliverable, int paper);
 
 // The option's line as --options prints it.
 std::string describe(const ModuleOption& o);

@@ -25,17 +25,6 @@ int head_dot_dpi(decoders::Dialect d) {
     }
 }
 
-// threepass paper tables by option 2, in device dots at dot size 1: the top
-// skip before the page, the page width and the bottom of the page.
-struct ThreepassPapers {
-    const char* name;
-    int top[4], width[4], bottom[4];
-};
-const ThreepassPapers THREEPASS_PAPERS[] = {
-    {"threepass", {170, 375, 88, 46}, {2432, 2432, 2368, 2368}, {2673, 3225, 2904, 3508}},
-    {"threepass-wide", {129, 285, 265, 145}, {2479, 3249, 3392, 2419}, {2673, 4473, 4335, 2882}},
-};
-
 // Colour spool device areas, in dots, by deliverable.
 struct DeviceArea {
     const char* name;
@@ -99,12 +88,9 @@ std::optional<SheetLayout> printer_sheet(const std::string& d, const DriverInfo&
         const double upi = page.x_units_per_inch ? page.x_units_per_inch : dpi;
         return page_of_dots(upi, upi, dpi, dpi, w, h);
     }
-    for (const ThreepassPapers& t : THREEPASS_PAPERS)
-        if (d == t.name) {
-            // The decoder places the page below the top skip, in device dots.
-            const int p = std::clamp(option_value(options, 2, 0), 0, 3);
-            return device_dots(1, 1, 1, t.width[p], t.bottom[p]);
-        }
+    // The decoder places the page below the top skip, in device dots.
+    if (const auto t = threepass_paper(d, std::clamp(option_value(options, 2, 0), 0, 3)))
+        return device_dots(1, 1, 1, t->width, t->bottom);
     for (const DeviceArea& a : CMYSPOOL_AREAS)
         if (d == a.name) return device_dots(1, 1, 1, a.width, a.height);
     if (d == "rgb-serial" || d == "cmyk-large" || d == "udkpage" || d == "udkpage75")

@@ -2,13 +2,13 @@
 // gives it: with them, drvhost opens one module of every kind on the sample
 // page and closes it cleanly (the film recorders open only with them).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "drvhost_run.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -35,15 +35,11 @@ TEST(Demo, ItsOptionsOpenAModuleOfEveryKind) {
     fs::create_directories(dir);
     for (const char* module : {"escp24-wide", "postscript", "hpgl", "cmyspool-small", "pcl5", "pclcolour", "threepass",
                                "udkpage", "mono-blocks", "dpalette", "filmrec", "screenfilm"}) {
-        const fs::path log = dir / (std::string(module) + ".log");
-        const std::string command = "cd '" + TOP.string() + "' && '" + DRVHOST + "' '" + DRIVER_DIR + "/" + module +
-                                    ".drv' examples/sample-page.txt -o '" + (dir / "stream.bin").string() + "'" +
-                                    demo_arguments(module) + " >'" + log.string() + "' 2>&1";
-        const int status = std::system(command.c_str());
-        std::stringstream text;
-        text << std::ifstream(log).rdbuf();
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << module << ": " << text.str();
-        EXPECT_NE(text.str().find("(open 0, close 0)"), std::string::npos) << module << ": " << text.str();
+        const DrvhostRun o = run_drvhost("'" + std::string(DRIVER_DIR) + "/" + module + ".drv' examples/sample-page.txt -o '" +
+                                             (dir / "stream.bin").string() + "'" + demo_arguments(module),
+                                         TOP.string());
+        EXPECT_EQ(o.exit_code, 0) << module << ": " << o.output;
+        EXPECT_NE(o.output.find("(open 0, close 0)"), std::string::npos) << module << ": " << o.output;
     }
     fs::remove_all(dir);
 }

@@ -5,27 +5,12 @@
 
 #include <cstdio>
 #include <fstream>
-#include <sys/wait.h>
 
 #include "deliverables.h"
+#include "drvhost_run.h"
 #include "host/module_options.h"
 
 namespace {
-
-struct Outcome {
-    int exit_code;
-    std::string output;  // standard output and error
-};
-
-Outcome drvhost(const std::string& args) {
-    const std::string command = std::string(DRVHOST) + " " + args + " 2>&1";
-    FILE* p = popen(command.c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-    const int status = pclose(p);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
 
 std::string page_file(const std::string& name, const std::string& text) {
     const std::string path = ::testing::TempDir() + name;
@@ -53,7 +38,7 @@ TEST(DrvhostCommandLine, UsageErrorsSayWhatWasWrongInOneLine) {
         {module + " " + pages + out + " --key abc", "drvhost: --key abc: not a number; see drvhost --help\n"},
     };
     for (const auto& c : cases) {
-        const Outcome o = drvhost(c.args);
+        const DrvhostRun o = run_drvhost(c.args);
         EXPECT_EQ(o.exit_code, 2) << c.args;
         EXPECT_EQ(o.output, c.message) << c.args;
     }
@@ -73,15 +58,15 @@ TEST(DrvhostCommandLine, OptionsAreCheckedBeforeTheJob) {
         {"9=1", "drvhost: --option 9=1: escp24-wide has no option 9 (its options: 1, 2, 3, 4; see --options)\n"},
     };
     for (const auto& c : refused) {
-        const Outcome o = drvhost(module + " " + pages + " -o " + out + " --option " + c.setting);
+        const DrvhostRun o = run_drvhost(module + " " + pages + " -o " + out + " --option " + c.setting);
         EXPECT_EQ(o.exit_code, 2) << c.setting;
         EXPECT_EQ(o.output, c.message);
     }
     EXPECT_FALSE(std::ifstream(out)) << "a refused option runs no job";
 
-    const Outcome named = drvhost(module + " " + pages + " -o " + out + " --option 2=360x180");
+    const DrvhostRun named = run_drvhost(module + " " + pages + " -o " + out + " --option 2=360x180");
     EXPECT_EQ(named.exit_code, 0) << named.output;
-    const Outcome raw = drvhost(module + " " + pages + " -o " + out + " --raw-option 2=7");
+    const DrvhostRun raw = run_drvhost(module + " " + pages + " -o " + out + " --raw-option 2=7");
     EXPECT_EQ(raw.exit_code, 0) << "the module's own handling of a bad value: " << raw.output;
 }
 
@@ -91,11 +76,11 @@ TEST(DrvhostCommandLine, OptionsListsTheTableOneOptionALine) {
         std::string expected;
         for (const host::ModuleOption& o : table->options) expected += host::describe(o) + "\n";
         for (const host::StringOption& s : table->strings) expected += host::describe(s) + "\n";
-        const Outcome o = drvhost("--options " + driver_path(name));
+        const DrvhostRun o = run_drvhost("--options " + driver_path(name));
         EXPECT_EQ(o.exit_code, 0);
         EXPECT_EQ(o.output, expected);
     }
-    EXPECT_NE(drvhost("--options " + driver_path("escp24-wide"))
+    EXPECT_NE(run_drvhost("--options " + driver_path("escp24-wide"))
                   .output.find("\noption 2 resolution: 0 60x60 (60 x 60 dpi, draft); 1 180x180 (180 x 180 dpi); "
                                "2 360x180 (360 x 180 dpi, lighter tones); default 0 (60x60)\n"),
               std::string::npos);
@@ -106,7 +91,7 @@ TEST(DrvhostCommandLine, AFailedJobNamesBothStatuses) {
     const std::string pages = page_file("cl-nodir.txt", "string-option -1 \"\\\\NOPE\\\\\"\n" + PAGE);
     const std::string out = " -o " + ::testing::TempDir() + "cl-fail.bin";
     std::remove((::testing::TempDir() + "cl-fail.bin").c_str());
-    const Outcome threepass = drvhost(driver_path("threepass") + " " + pages + out);
+    const DrvhostRun threepass = run_drvhost(driver_path("threepass") + " " + pages + out);
     EXPECT_TRUE(std::ifstream(::testing::TempDir() + "cl-fail.bin")) << "a failed job still writes its stream";
     // The close reports the failed open too.
     EXPECT_EQ(threepass.exit_code, 1);
@@ -114,14 +99,14 @@ TEST(DrvhostCommandLine, AFailedJobNamesBothStatuses) {
                                     "directory), close status 3 ("),
               std::string::npos)
         << threepass.output;
-    const Outcome cmyspool = drvhost(driver_path("cmyspool-wide") + " " + pages + out + " --option 2=raster");
+    const DrvhostRun cmyspool = run_drvhost(driver_path("cmyspool-wide") + " " + pages + out + " --option 2=raster");
     EXPECT_EQ(cmyspool.exit_code, 1);
     EXPECT_NE(cmyspool.output.find("drvhost: the job failed: open status 0, close status 2 (a spool file could not be created in "
                                    "the spool directory)\n"),
               std::string::npos)
         << cmyspool.output;
     // No dpalette.cfg on drive C:.
-    const Outcome film = drvhost(driver_path("dpalette") + " " + pages + out + " --option 0=lpt1 --option 1=512wide");
+    const DrvhostRun film = run_drvhost(driver_path("dpalette") + " " + pages + out + " --option 0=lpt1 --option 1=512wide");
     EXPECT_EQ(film.exit_code, 1);
     EXPECT_NE(film.output.find("drvhost: the job failed: open status 2 (no readable dpalette.cfg, or no usable camera "
                                "or film answer), close status "),

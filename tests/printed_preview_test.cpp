@@ -5,7 +5,6 @@
 // turns it, and a preview that fails leaves the stream intact.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +14,7 @@
 #include <sstream>
 
 #include "deliverables.h"
+#include "drvhost_run.h"
 #include "emulator/driver_session.h"
 #include "host/job_runner.h"
 #include "host/page_file.h"
@@ -242,10 +242,7 @@ TEST(PrintedCopies, OnePicturePerPrintedCopy) {
     }
 }
 
-int run(const std::string& command) {
-    const int raw = std::system(command.c_str());
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-}
+int run(const std::string& args) { return run_drvhost(args).exit_code; }
 std::string file_text(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
@@ -264,7 +261,7 @@ TEST(PrintedPreviewFailure, StreamWrittenAndWarned) {
         std::ofstream(dir + "/far.txt") << "page copies 1\n  colour 0 0 0\n  polyline -32000 -32000 32000 32000\n"
                                            "  rect -32000 100 32000 200\nend\n";
     }
-    const std::string base = std::string(DRVHOST) + " " + driver_path("hpgl") + " " + dir + "/far.txt -o ";
+    const std::string base = driver_path("hpgl") + " " + dir + "/far.txt -o ";
     ASSERT_EQ(run(base + dir + "/plain.bin >/dev/null 2>&1"), 0);
     EXPECT_EQ(run(base + dir + "/previewed.bin --printed " + dir + "/far >/dev/null 2>&1"), 0);
     const std::string plain = file_text(dir + "/plain.bin");

@@ -89,29 +89,29 @@ TEST(DrvhostCommandLine, OptionsListsTheTableOneOptionALine) {
 TEST(DrvhostCommandLine, AFailedJobNamesBothStatuses) {
     // A spool directory that does not exist on drive C:.
     const std::string pages = page_file("cl-nodir.txt", "string-option -1 \"\\\\NOPE\\\\\"\n" + PAGE);
-    const std::string out = " -o " + ::testing::TempDir() + "cl-fail.bin";
-    std::remove((::testing::TempDir() + "cl-fail.bin").c_str());
-    const DrvhostRun threepass = run_drvhost(driver_path("threepass") + " " + pages + out);
-    EXPECT_TRUE(std::ifstream(::testing::TempDir() + "cl-fail.bin")) << "a failed job still writes its stream";
-    // The close reports the failed open too.
-    EXPECT_EQ(threepass.exit_code, 1);
-    EXPECT_NE(threepass.output.find("drvhost: the job failed: open status 2 (a spool file could not be created in the spool "
-                                    "directory), close status 3 ("),
-              std::string::npos)
-        << threepass.output;
-    const DrvhostRun cmyspool = run_drvhost(driver_path("cmyspool-wide") + " " + pages + out + " --option 2=raster");
-    EXPECT_EQ(cmyspool.exit_code, 1);
-    EXPECT_NE(cmyspool.output.find("drvhost: the job failed: open status 0, close status 2 (a spool file could not be created in "
-                                   "the spool directory)\n"),
-              std::string::npos)
-        << cmyspool.output;
-    // No dpalette.cfg on drive C:.
-    const DrvhostRun film = run_drvhost(driver_path("dpalette") + " " + pages + out + " --option 0=lpt1 --option 1=512wide");
-    EXPECT_EQ(film.exit_code, 1);
-    EXPECT_NE(film.output.find("drvhost: the job failed: open status 2 (no readable dpalette.cfg, or no usable camera "
-                               "or film answer), close status "),
-              std::string::npos)
-        << film.output;
+    const std::string stream = ::testing::TempDir() + "cl-fail.bin";
+    const struct {
+        std::string module, options, statuses;
+    } cases[] = {
+        // The close reports the failed open too.
+        {"threepass", "",
+         "drvhost: the job failed: open status 2 (a spool file could not be created in the spool directory), close "
+         "status 3 ("},
+        {"cmyspool-wide", " --option 2=raster",
+         "drvhost: the job failed: open status 0, close status 2 (a spool file could not be created in the spool "
+         "directory)\n"},
+        // No dpalette.cfg on drive C:.
+        {"dpalette", " --option 0=lpt1 --option 1=512wide",
+         "drvhost: the job failed: open status 2 (no readable dpalette.cfg, or no usable camera or film answer), close "
+         "status "},
+    };
+    for (const auto& c : cases) {
+        std::remove(stream.c_str());
+        const DrvhostRun o = run_drvhost(driver_path(c.module) + " " + pages + " -o " + stream + c.options);
+        EXPECT_EQ(o.exit_code, 1) << c.module;
+        EXPECT_NE(o.output.find(c.statuses), std::string::npos) << o.output;
+        EXPECT_TRUE(std::ifstream(stream)) << c.module << ": a failed job still writes its stream";
+    }
 }
 
 }  // namespace

@@ -69,6 +69,21 @@ struct FailedOpen {
 
 void refuse_third_file(Kit& k) { k.s.dos().refuse_creation_after(2); }
 
+// The recorder on LPT1, and the job's recorder port (option 0) and page width (option 1).
+emu::DpaletteDevice& palette(Kit& k, uint16_t port) {
+    k.palette = std::make_unique<emu::DpaletteDevice>(k.s.machine(), k.s.clock(), k.s.bios_data(), 1, 0x378);
+    k.s.set_option(0, port);
+    k.s.set_option(1, 0);
+    return *k.palette;
+}
+
+// The recorder at `base`; the job's page width (option 1).
+emu::PortRecorderDevice& recorder(Kit& k, uint16_t base) {
+    k.recorder = std::make_unique<emu::PortRecorderDevice>(k.s.machine(), k.s.clock(), base);
+    k.s.set_option(1, 0);
+    return *k.recorder;
+}
+
 const std::vector<FailedOpen>& failed_opens() {
     static const std::vector<FailedOpen> all = {
         {"threepass, third spool file refused", "threepass", refuse_third_file, 2, 3,
@@ -88,51 +103,32 @@ const std::vector<FailedOpen>& failed_opens() {
          },
          0, 2, {"close(0) ", "close(1) "}, {"", ""}},
         {"dpalette, no port (LPT4)", "dpalette",
-         [](Kit& k) {
-             k.palette = std::make_unique<emu::DpaletteDevice>(k.s.machine(), k.s.clock(), k.s.bios_data(), 1, 0x378);
-             k.s.set_option(0, 3);
-             k.s.set_option(1, 0);
-         },
+         [](Kit& k) { palette(k, 3); },
          1, 1, {"", ""}, {"", ""}, true},
         {"dpalette, film not accepted (IF reply)", "dpalette",
          [](Kit& k) {
-             k.palette = std::make_unique<emu::DpaletteDevice>(k.s.machine(), k.s.clock(), k.s.bios_data(), 1, 0x378);
-             k.palette->set_if_reply("no film");
-             k.s.set_option(0, 0);
-             k.s.set_option(1, 0);
+             palette(k, 0).set_if_reply("no film");
              k.s.dos().put_file("\\dpalette.cfg", std::vector<uint8_t>(994, 0));
          },
          1, 1, {"", ""}, {"AB ", "AB "}},
         {"dpalette, recorder never ready", "dpalette",
-         [](Kit& k) {
-             k.palette = std::make_unique<emu::DpaletteDevice>(k.s.machine(), k.s.clock(), k.s.bios_data(), 1, 0x378);
-             k.palette->set_busy_forever(true);
-             k.s.set_option(0, 0);
-             k.s.set_option(1, 0);
-         },
+         [](Kit& k) { palette(k, 0).set_busy_forever(true); },
          // The AB gives up after its first byte's time-out.
          1, 1, {"", ""}, {"", ""}, false, 6570 + 2},
         {"filmrec, no port", "filmrec",
-         [](Kit& k) {
-             k.recorder = std::make_unique<emu::PortRecorderDevice>(k.s.machine(), k.s.clock(), 0x378);
-             k.s.set_option(1, 0);
-         },
+         [](Kit& k) { recorder(k, 0x378); },
          1, 1, {"", ""}, {"", ""}, true},
         {"filmrec, probe never answered (serial)", "filmrec",
          [](Kit& k) {
-             k.recorder = std::make_unique<emu::PortRecorderDevice>(k.s.machine(), k.s.clock(), 0x3F8);
-             k.recorder->set_answers(false);
+             recorder(k, 0x3F8).set_answers(false);
              k.s.set_option(0, 3);
-             k.s.set_option(1, 0);
          },
          // The reset's first handshake waits the probe's 10-second allowance.
          1, 1, {"", ""}, {"", ""}, false, 200},
         {"filmrec, result line set at the probe (parallel)", "filmrec",
          [](Kit& k) {
-             k.recorder = std::make_unique<emu::PortRecorderDevice>(k.s.machine(), k.s.clock(), 0x378);
-             k.recorder->set_result_line(true);
+             recorder(k, 0x378).set_result_line(true);
              k.s.set_option(0, 1);
-             k.s.set_option(1, 0);
          },
          2, 2, {"", ""}, {"01 01", "01 01"}},
         {"screenfilm, serial option 5", "screenfilm",

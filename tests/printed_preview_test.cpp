@@ -193,12 +193,14 @@ INSTANTIATE_TEST_SUITE_P(PrintingDeliverables, WideDots, testing::ValuesIn(wide_
                              return n;
                          });
 
-std::string sample_page() {
-    std::ifstream in(std::string(EXAMPLES_DIR) + "/sample-page.txt");
+std::string file_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
 }
+
+std::string sample_page() { return file_text(std::string(EXAMPLES_DIR) + "/sample-page.txt"); }
 
 // The sample page (its frame at 100..1100 of a 1200 space, its red box at
 // 200..500 x 600..900, y up) printed by Ghostscript lands, turned a quarter
@@ -243,12 +245,6 @@ TEST(PrintedCopies, OnePicturePerPrintedCopy) {
 }
 
 int run(const std::string& args) { return run_drvhost(args).exit_code; }
-std::string file_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // The plotter's stream with coordinates at the ends of the 16-bit range: the
 // stream is the same with --printed as without, and previews as the plotter

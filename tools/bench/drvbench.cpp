@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "emulator/driver_session.h"
@@ -87,6 +88,20 @@ Geometry probe(const std::string& path, const Options& options) {
     return g;
 }
 
+// `o` with `x` in place of any setting of the same option.
+Options with_option(Options o, const host::Option& x) {
+    std::erase_if(o, [&](const host::Option& y) { return y.number == x.number; });
+    o.push_back(x);
+    return o;
+}
+
+// The dots of the page the module opens with `o`; nothing when it publishes none.
+std::optional<long> page_dots(const std::string& path, const Options& o) {
+    const Geometry g = probe(path, o);
+    if (g.x_max < 0) return std::nullopt;
+    return long(g.x_max + 1) * (g.y_max + 1);
+}
+
 // The module's finest resolution on its largest paper, from the host's option
 // table: of every resolution and paper value, the pair with the most dots (the
 // later value on a tie, so the finer of two modes of one size), and the first
@@ -110,13 +125,9 @@ Options finest_on_largest_paper(const std::string& path) {
         for (const auto& paper : values_of(host::ModuleOption::paper)) {
             Options o = base;
             for (const auto& x : {mode, paper})
-                if (x) {
-                    std::erase_if(o, [&](const host::Option& y) { return y.number == x->number; });
-                    o.push_back(*x);
-                }
-            const Geometry g = probe(path, o);
-            const long area = long(g.x_max + 1) * (g.y_max + 1);
-            if (g.x_max >= 0 && area >= best_area) best_area = area, best = o;
+                if (x) o = with_option(o, *x);
+            const std::optional<long> area = page_dots(path, o);
+            if (area && *area >= best_area) best_area = *area, best = o;
         }
     // A further choice that enlarges the page (cmyk-small's width) is taken too;
     // one that leaves the size alone (a mode, a dither, a port) keeps its first value.
@@ -124,12 +135,9 @@ Options finest_on_largest_paper(const std::string& path) {
         if (option.role != host::ModuleOption::other || option.changes_nothing) continue;
         Options widest = best;
         for (const host::OptionValue& x : option.values) {
-            Options o = best;
-            std::erase_if(o, [&](const host::Option& y) { return y.number == option.number; });
-            o.push_back({false, option.number, x.value, ""});
-            const Geometry g = probe(path, o);
-            const long area = long(g.x_max + 1) * (g.y_max + 1);
-            if (g.x_max >= 0 && area > best_area) best_area = area, widest = o;
+            const Options o = with_option(best, {false, option.number, x.value, ""});
+            const std::optional<long> area = page_dots(path, o);
+            if (area && *area > best_area) best_area = *area, widest = o;
         }
         best = widest;
     }
@@ -139,11 +147,8 @@ Options finest_on_largest_paper(const std::string& path) {
 // The table's choice with the command line's settings in place of its own.
 Options with_settings(Options o, const std::vector<std::string>& settings, const std::string& path) {
     const std::optional<host::ModuleOptions> table = host::module_options(host::deliverable_of(path));
-    for (const std::string& text : settings) {
-        const host::Option x = table ? host::checked_option(*table, text) : host::raw_option(text);
-        std::erase_if(o, [&](const host::Option& y) { return y.number == x.number; });
-        o.push_back(x);
-    }
+    for (const std::string& text : settings)
+        o = with_option(o, table ? host::checked_option(*table, text) : host::raw_option(text));
     return o;
 }
 

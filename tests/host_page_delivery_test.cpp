@@ -21,6 +21,7 @@
 #include "host/page_file.h"
 #include "module_map.h"
 #include "page_commands.h"
+#include "stream_text.h"
 
 namespace {
 using decoders::INK_C;
@@ -34,8 +35,6 @@ host::PageFile job_of(const std::string& text, const Options& options = {}) {
     for (const auto& [n, v] : options) job.options.push_back({false, int16_t(n), v, ""});
     return job;
 }
-
-std::string text_of(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 // ---- Colours ----
 
@@ -105,7 +104,7 @@ TEST(HostColours, EachColourModelGetsTheColourItsDeviceShows) {
         SCOPED_TRACE(c.colour);
         {  // grey: the PostScript printer's grey
             emu::DriverSession session(driver_path("postscript"));
-            const std::string stream = text_of(host::JobRunner(session).run(job_of(rect_page(c.colour, "10 10 200 200"))).stream);
+            const std::string stream = text(host::JobRunner(session).run(job_of(rect_page(c.colour, "10 10 200 200"))).stream);
             const std::vector<std::string> lines = grey_lines(stream);
             if (*c.postscript_grey) EXPECT_EQ(lines, std::vector<std::string>{c.postscript_grey});
             else EXPECT_TRUE(lines.empty());
@@ -239,7 +238,7 @@ TEST(HostPictures, PostscriptScalesThePicturesOwnPixelsIntoTheBox) {
     page.commands.push_back(command(host::Command::image, {100, 30, 120, 20}, 0));
     job.pages.push_back(page);
     emu::DriverSession session(driver_path("postscript"));
-    const std::string stream = text_of(host::JobRunner(session).run(job).stream);
+    const std::string stream = text(host::JobRunner(session).run(job).stream);
     EXPECT_NE(stream.find("gsave\r\n100 11 translate 120 20 scale\r\n/picstr 60 string def\r\n"
                           "60 80 8 [60 0 0 -80 0 80]\r\n"),
               std::string::npos);

@@ -2,13 +2,13 @@
 // gives it: with them, drvhost opens one module of every kind on the sample
 // page and closes it cleanly (the film recorders open only with them).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "drvhost_run.h"
+#include "scratch_dir.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -31,8 +31,8 @@ std::string demo_arguments(const std::string& module) {
 }
 
 TEST(Demo, ItsOptionsOpenAModuleOfEveryKind) {
-    const fs::path dir = fs::temp_directory_path() / ("demo-test-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const ScratchDir scratch("demo-test");
+    const fs::path& dir = scratch.path;
     for (const char* module : {"escp24-wide", "postscript", "hpgl", "cmyspool-small", "pcl5", "pclcolour", "threepass",
                                "udkpage", "mono-blocks", "dpalette", "filmrec", "screenfilm"}) {
         const DrvhostRun o = run_drvhost("'" + std::string(DRIVER_DIR) + "/" + module + ".drv' examples/sample-page.txt -o '" +
@@ -41,7 +41,6 @@ TEST(Demo, ItsOptionsOpenAModuleOfEveryKind) {
         EXPECT_EQ(o.exit_code, 0) << module << ": " << o.output;
         EXPECT_NE(o.output.find("(open 0, close 0)"), std::string::npos) << module << ": " << o.output;
     }
-    fs::remove_all(dir);
 }
 
 }  // namespace

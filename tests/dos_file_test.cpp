@@ -4,11 +4,10 @@
 // names in any case, and what the job changed on the drive.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 
+#include "scratch_dir.h"
 #include "services_fixture.h"
 
 namespace {
@@ -30,14 +29,6 @@ std::string host_text(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
-
-// A chosen directory for drive C:, removed with the test.
-struct ScratchDir {
-    fs::path path = fs::temp_directory_path() / ("dos-test-" + std::to_string(::getpid()) + "-" +
-                                                 testing::UnitTest::GetInstance()->current_test_info()->name());
-    ScratchDir() { fs::remove_all(path); }
-    ~ScratchDir() { fs::remove_all(path); }
-};
 
 struct Files : Fixture {
     using Fixture::Fixture;
@@ -292,7 +283,7 @@ TEST(DosSandbox, TemporaryDriveGoesWithItsOwner) {
 }
 
 TEST(DosSandbox, ChosenDirectoryKeepsTheFiles) {
-    ScratchDir dir;
+    ScratchDir dir{"dos-test", false};  // a chosen drive C:, made by Dos
     {
         Fixture f(dir.path);
         emu::HostBuffer p = f.host().put_string("C:\\LEFT.SPL");
@@ -304,7 +295,7 @@ TEST(DosSandbox, ChosenDirectoryKeepsTheFiles) {
 
 // A directory that cannot stand for drive C: is said before any module code runs.
 TEST(DosSandbox, AFileIsNoDrive) {
-    ScratchDir dir;
+    ScratchDir dir{"dos-test", false};  // a chosen drive C:, made by Dos
     host_file(dir.path / "notes.txt", "mine");
     emu::Machine m;
     try {
@@ -319,7 +310,7 @@ TEST(DosSandbox, AFileIsNoDrive) {
 // DOS names are case-blind: a host file of any case is the file of its DOS
 // name, and what DOS creates anew gets DOS's upper-case name.
 TEST(DosSandbox, NamesInAnyCaseAreFound) {
-    ScratchDir dir;
+    ScratchDir dir{"dos-test", false};  // a chosen drive C:, made by Dos
     host_file(dir.path / "dpalette.cfg", "config");
     host_file(dir.path / "Films" / "E100.tbl", "table");
     emu::Machine m;
@@ -344,7 +335,7 @@ TEST(DosSandbox, NamesInAnyCaseAreFound) {
 // made or wrote are listed under their DOS names, and two host files DOS would
 // see as one stop the call that names them.
 TEST(DosSandbox, TheJobsFilesAndTheUsers) {
-    ScratchDir dir;
+    ScratchDir dir{"dos-test", false};  // a chosen drive C:, made by Dos
     host_file(dir.path / "DPalette.Cfg", "config");
     host_file(dir.path / "notes.txt", "mine");
     host_file(dir.path / "old.spl", "stale");

@@ -20,6 +20,7 @@
 #include "host/page_file.h"
 #include "host/printed_preview.h"
 #include "raster_profiles.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -251,8 +252,8 @@ int run(const std::string& args) { return run_drvhost(args).exit_code; }
 // draws it. A preview that cannot be written is a warning with status 3, and the
 // stream is written all the same.
 TEST(PrintedPreviewFailure, StreamWrittenAndWarned) {
-    const std::string dir = testing::TempDir() + "/preview-failure";
-    std::filesystem::create_directories(dir);
+    const ScratchDir scratch("preview-failure");
+    const std::string dir = scratch.path.string();
     {
         std::ofstream(dir + "/far.txt") << "page copies 1\n  colour 0 0 0\n  polyline -32000 -32000 32000 32000\n"
                                            "  rect -32000 100 32000 200\nend\n";

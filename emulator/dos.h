@@ -31,13 +31,13 @@ enum : uint16_t {
 };
 }
 
-// What function 36h reports: AX, BX, CX.
 // A file the module created or wrote to, by its DOS path.
 struct DriveFile {
     std::string name;
     uint64_t size;
 };
 
+// What function 36h reports: AX, BX, CX.
 struct DiskSpace {
     uint16_t sectors_per_cluster;
     uint16_t free_clusters;

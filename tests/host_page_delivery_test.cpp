@@ -21,6 +21,7 @@
 #include "host/page_file.h"
 #include "module_map.h"
 #include "page_commands.h"
+#include "raster_test_support.h"
 #include "stream_text.h"
 
 namespace {
@@ -179,11 +180,8 @@ Inked run_inked(const std::string& module, const Options& options, const host::P
         out.dots = page.ink;
         return out;
     }
-    host::BandCapture capture(session, ModuleMap::load(module));
-    host::JobRunner runner(session);
-    runner.on_band_drawn([&] { capture.band_drawn(); });
-    runner.run(with_options);
-    const host::PageCanvas& page = capture.pages().at(0);
+    const std::vector<host::PageCanvas> pages = drawn_pages(session, module, with_options);
+    const host::PageCanvas& page = pages.at(0);
     out.dots.assign(size_t(out.width) * size_t(out.height), 0);
     for (int y = 0; y < out.height; ++y)
         for (int x = 0; x < out.width; ++x)
@@ -277,11 +275,8 @@ TEST(HostPictures, AGreyRampKeepsItsSixteenStepsInOneBitRows) {
         page.commands.push_back(command(host::Command::image, {x, top}, 0));
         job.pages.push_back(page);
         emu::DriverSession session(driver_path(c.module));
-        host::BandCapture capture(session, ModuleMap::load(c.module));
-        host::JobRunner runner(session);
-        runner.on_band_drawn([&] { capture.band_drawn(); });
-        runner.run(job);
-        const host::PageCanvas& printed = capture.pages().at(0);
+        const std::vector<host::PageCanvas> pages = drawn_pages(session, c.module, job);
+        const host::PageCanvas& printed = pages.at(0);
         // Format 1 prints black ink, format 2 its three inks of light each on its own.
         const std::vector<int> planes = info.row_format == 1 ? std::vector<int>{0} : std::vector<int>{1, 2, 3};
         for (int p : planes) {

@@ -299,11 +299,7 @@ TEST(RasterImages, RowReplacesOnlyThePicturesDots) {
 // module's bands.
 std::vector<host::PageCanvas> render(const std::string& name, const host::PageFile& job) {
     emu::DriverSession s(driver_path(name));
-    host::JobRunner runner(s);
-    host::BandCapture capture(s, ModuleMap::load(name));
-    runner.on_band_drawn([&] { capture.band_drawn(); });
-    runner.run(job);
-    return capture.pages();
+    return drawn_pages(s, name, job);
 }
 
 host::Picture gradient(int width, int height) {

@@ -12,6 +12,7 @@
 #include "emulator/driver_session.h"
 #include "host/band_image.h"
 #include "host/decoders/printed_page.h"
+#include "host/job_runner.h"
 #include "module_map.h"
 
 struct RasterModule {
@@ -89,4 +90,14 @@ inline long expect_printed_as_drawn(const host::PageCanvas& drawn, const decoder
         }
     EXPECT_EQ(wrong, 0);
     return dots;
+}
+
+// A job run the host's way in `s`; its pages put together from the module's bands.
+inline std::vector<host::PageCanvas> drawn_pages(emu::DriverSession& s, const std::string& name,
+                                                 const host::PageFile& job) {
+    host::BandCapture capture(s, ModuleMap::load(name));
+    host::JobRunner runner(s);
+    runner.on_band_drawn([&] { capture.band_drawn(); });
+    runner.run(job);
+    return capture.pages();
 }

@@ -130,7 +130,7 @@ PageFile parse_page_file(const std::string& text, const std::string& name, const
         c.line = number;
         if (keyword == "image") {
             need(3, 5);
-            if (count == 4) throw PageFileError(where + ": 'image' takes X Y FILE [DEST_W DEST_H]");
+            if (count == 4) throw PageFileError(where + ": 'image' takes X Y FILE [W H]");
             c.kind = Command::image;
             c.args = {int16_t(number_in(words[1], -32768, 32767, where)),
                       int16_t(number_in(words[2], -32768, 32767, where))};

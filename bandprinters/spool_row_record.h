@@ -5,6 +5,7 @@
 #pragma once
 #include <stdint.h>
 
+#include "framework/dos_file.h"
 #include "framework/far_ptr.h"
 
 // Codes row_bytes (at least 1) bytes of row into record: pairs formed greedily from the left, a
@@ -18,6 +19,16 @@ uint16_t build_spool_row_record(FarPtr<const uint8_t> row, uint16_t row_bytes, F
 // did not take the whole record.
 bool append_spool_row(uint16_t handle, FarPtr<const uint8_t> row, uint16_t row_bytes, FarPtr<uint8_t> record,
                       FarPtr<uint8_t> level_marks = {});
+
+// Appends a record already built at record (size bytes) `rows` times, one write
+// each as append_spool_row makes them: a blank band's rows, which all have the
+// record of its first. False when a write did not take the whole record.
+// Inline: a blank band costs no more than its writes.
+inline bool append_spool_record_rows(uint16_t handle, FarPtr<const uint8_t> record, uint16_t size, uint16_t rows) {
+    for (uint16_t r = 0; r < rows; ++r)
+        if (file_write(handle, record, size) != (int16_t)size) return false;
+    return true;
+}
 
 // Puts a plane file back at its start for the next page; truncate cuts what the
 // last page left there (otherwise the next page overwrites it).

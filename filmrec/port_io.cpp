@@ -27,10 +27,6 @@ uint32_t ticks_since(uint32_t start) {
     return now >= start ? now - start : now + TICKS_PER_DAY - start;
 }
 
-bool wait_port_bits(uint16_t port, uint8_t bits, uint32_t timeout) {
-    return (port_in(port) & bits) == bits || wait_port_bits_after_miss(port, bits, timeout);
-}
-
 bool wait_port_bits_after_miss(uint16_t port, uint8_t bits, uint32_t timeout) {
     const uint32_t start = read_bios_ticks();
     while ((port_in(port) & bits) != bits)

@@ -18,12 +18,17 @@ bool spool_band_rows(bool& blank) {
     FarPtr<const uint8_t> row = threepass_planes();
     const uint16_t row_bytes = (uint16_t)threepass.row_bytes;
     blank = far_used_length(row, (uint16_t)(THREEPASS_PLANES * threepass.plane_bytes)) == 0;
-    const uint16_t blank_size = blank ? build_spool_row_record(row, row_bytes, threepass_work()) : 0;
+    if (blank) {
+        const uint16_t size = build_spool_row_record(row, row_bytes, threepass_work());
+        for (uint16_t plane = 0; plane < THREEPASS_PLANES; ++plane)
+            if (!append_spool_record_rows((uint16_t)threepass.plane_handles[plane], threepass_work(), size,
+                                          (uint16_t)threepass.band_rows))
+                return false;
+        return true;
+    }
     for (uint16_t plane = 0; plane < THREEPASS_PLANES; ++plane) {
         for (uint16_t i = 0; i < threepass.band_rows; ++i) {
-            const uint16_t handle = (uint16_t)threepass.plane_handles[plane];
-            if (blank ? file_write(handle, threepass_work(), blank_size) != (int16_t)blank_size
-                      : !append_spool_row(handle, row, row_bytes, threepass_work()))
+            if (!append_spool_row((uint16_t)threepass.plane_handles[plane], row, row_bytes, threepass_work()))
                 return false;
             row = row + row_bytes;
         }

@@ -30,8 +30,7 @@ int16_t error_of(uint8_t s) {
 [[gnu::always_inline]] inline int16_t ready_wait(uint16_t port, bool test_error, uint32_t timeout,
                                                  uint8_t& last_status) {
     if (!(port_in(port) & STATUS_SLCT)) return LPT_NOT_READY;
-    if ((port_in(port) & STATUS_READY) != STATUS_READY && !wait_port_bits_after_miss(port, STATUS_READY, timeout))
-        return LPT_NOT_READY;
+    if (!wait_port_bits(port, STATUS_READY, timeout)) return LPT_NOT_READY;
     if (!test_error) return 0;
     last_status = port_in(port);
     return error_of(last_status);

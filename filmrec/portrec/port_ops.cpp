@@ -25,11 +25,8 @@ bool wait_line(uint16_t port, uint8_t mask, uint8_t want) {
 void set_bits(uint16_t port, uint8_t bits) { port_out(port, (uint8_t)(port_in(port) | bits)); }
 void clear_bits(uint16_t port, uint8_t bits) { port_out(port, (uint8_t)(port_in(port) & ~bits)); }
 
-// A writer's wait for the port to take the next byte, bounded. Inline, so that
-// a free port costs a byte only its one status read.
-[[gnu::always_inline]] inline bool wait_free(uint16_t port, uint8_t bit) {
-    return (port_in(port) & bit) || wait_port_bits_after_miss(port, bit, FR_WRITER_TIMEOUT_TICKS);
-}
+// A writer's wait for the port to take the next byte, bounded.
+[[gnu::always_inline]] inline bool wait_free(uint16_t port, uint8_t bit) { return wait_port_bits(port, bit, FR_WRITER_TIMEOUT_TICKS); }
 
 int16_t parallel_wait_ready(uint16_t base) {
     const uint16_t status = (uint16_t)(base + 1), control = (uint16_t)(base + 2);

@@ -62,11 +62,10 @@ uint16_t spool_blank_band() {
     const uint16_t size = build_spool_row_record(band_row(0, 0), FILM_ROW_PIXELS, near_far(work_buffer));
     for (uint16_t c = 0; c < FILM_COLOURS; ++c) {
         used_levels[c][0] = 1;
-        for (int16_t r = 0; r < FILM_BAND_ROWS; ++r)
-            if (file_write((uint16_t)plane_handles[c], near_far(work_buffer), size) != (int16_t)size) {
-                status = 5;
-                return 1;
-            }
+        if (!append_spool_record_rows((uint16_t)plane_handles[c], near_far(work_buffer), size, FILM_BAND_ROWS)) {
+            status = STATUS_PLANE_FILE;
+            return 1;
+        }
     }
     return 0;
 }
